@@ -1,0 +1,32 @@
+# Two commands for a newcomer on Debian 12:
+#   make run    installs what is missing, builds, starts Morvel
+#   make test   installs what is missing, builds, runs every test
+BUILD ?= build
+CMAKE_FLAGS ?=
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build deps configure bench package clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@./$(BUILD)/src/ui/morvel
+
+test: build
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+package: build
+	@cd $(BUILD) && cpack -G DEB
+
+clean:
+	@rm -rf $(BUILD)

@@ -1,0 +1,1 @@
+// Picture loading: filled in with the texture window.
