@@ -1,0 +1,3 @@
+#include "ui/tform1.h"
+TForm1* Form1 = nullptr;
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) { setWindowTitle("Morvel"); }
