@@ -1,0 +1,28 @@
+#pragma once
+// Reading picture files. The kind is chosen by the file name's extension (the text after the
+// last dot of the name, case ignored): "bmp" bitmap, "ico" icon, "emf"/"wmf" metafile.
+//
+// Failures (morvel::Error), in the order they are checked:
+//   "Unknown picture file extension (.%s)"  the extension as written, empty when there is none
+//   "Cannot open file %s"                   the name as passed
+//   "Bitmap image is not valid", "Icon image is not valid", "Metafile is not valid"
+//   "Stream read error"                     a file cut short
+
+#include <QImage>
+
+#include <string>
+
+namespace morvel {
+
+enum class PictureKind { Bitmap, Icon, Metafile };
+
+struct DecodedPicture {
+    PictureKind kind = PictureKind::Bitmap;
+    // The picture at its natural size; a metafile rendered at 96 pixels per inch.
+    QImage image;
+};
+
+// Name used unchanged: a bare name is looked up in the current folder.
+DecodedPicture decodePictureFile(const std::string& fileName);
+
+}  // namespace morvel
