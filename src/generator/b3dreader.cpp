@@ -1,0 +1,1 @@
+#include "generator/b3dreader.h"

@@ -1,0 +1,2 @@
+#pragma once
+// Reading B3D object text back (for the viewer).
