@@ -57,6 +57,12 @@ public:
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }
+
+    void showApplicationError(const QString& text) override
+    {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text, QMessageBox::Ok);
+        box.exec();
+    }
 };
 
 QtDialogHost realHost;

@@ -23,6 +23,9 @@ public:
     virtual bool confirm(QWidget* parent, const QString& text) = 0;
     // Error box: caption "Morvel", stop icon, one OK. text already carries its period.
     virtual void showError(QWidget* parent, const QString& text) = 0;
+    // The box for an error before the event loop runs: caption "Application Error", stop icon.
+    // Hosts that do not tell the two apart show it as an ordinary error box.
+    virtual void showApplicationError(const QString& text) { showError(nullptr, text); }
 };
 
 // The host in use: the real Qt dialogs unless a test installed another.
