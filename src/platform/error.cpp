@@ -21,7 +21,10 @@ void throwFileError(int code)
     throw Error(fileErrorMessage(code));
 }
 
-int fileErrorCodeFromErrno(int err)
+namespace {
+
+// The file error code of a host errno that has a message of its own, 0 for any other.
+int mappedErrno(int err)
 {
     switch (err) {
     case ENOENT: return FileErrorCode::FileNotFound;
@@ -33,13 +36,25 @@ int fileErrorCodeFromErrno(int err)
     case ETXTBSY: return FileErrorCode::AccessDenied;
     case EMFILE:
     case ENFILE: return FileErrorCode::TooManyOpenFiles;
-    default: return err;
+    default: return 0;
     }
+}
+
+}  // namespace
+
+int fileErrorCodeFromErrno(int err)
+{
+    const int code = mappedErrno(err);
+    return code != 0 ? code : err;
 }
 
 void throwErrno(int err)
 {
-    throwFileError(fileErrorCodeFromErrno(err));
+    // An unmapped errno keeps its number even where that number is one of the file error codes
+    // above (EIO is 5, EINTR 4): a read error must not read as "File access denied".
+    if (const int code = mappedErrno(err))
+        throwFileError(code);
+    throw Error("I/O error " + std::to_string(err));
 }
 
 std::string withPeriod(const std::string& message)

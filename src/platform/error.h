@@ -29,6 +29,8 @@ std::string fileErrorMessage(int code);
 [[noreturn]] void throwFileError(int code);
 
 // Maps a host errno onto the file error code above (unmapped values pass through unchanged).
+// throwErrno shows an unmapped errno as "I/O error %d" even where its number equals one of the
+// codes above.
 int fileErrorCodeFromErrno(int err);
 
 [[noreturn]] void throwErrno(int err);
