@@ -1,3 +1,309 @@
 #include "ui/tform1.h"
+
+#include "model/sidetextures.h"
+#include "platform/guard.h"
+#include "project/projectfile.h"
+#include "ui/tform2.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QWindow>
+
 TForm1* Form1 = nullptr;
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) { setWindowTitle("Morvel"); }
+
+namespace {
+
+// The window's designed place and size on the screen, frame, caption and menu bar included.
+constexpr QPoint OuterPosition{371, 107};
+constexpr QSize OuterSize{314, 575};
+
+// The designed face is missing on Linux; Liberation Sans has its metrics closely enough that
+// every caption fits beside its field (DejaVu Sans runs "Hátsó magasság 1" into Edit11).
+QFont windowFont()
+{
+    const QString designed = QStringLiteral("MS Sans Serif");
+    if (!QFont::substitutes(designed).contains(QStringLiteral("Liberation Sans")))
+        QFont::insertSubstitution(designed, QStringLiteral("Liberation Sans"));
+    QFont font(designed);
+    font.setPixelSize(11);
+    return font;
+}
+
+std::string fileSystemName(const QString& fileName)
+{
+    return QFile::encodeName(fileName).toStdString();
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Morvel"));
+    setFont(windowFont());
+    createControls();
+    createMenu();
+    chainTabOrder();
+    // Until the window system tells the frame's size, the frame is taken as none.
+    move(OuterPosition);
+    resize(OuterSize);
+}
+
+void TForm1::createControls()
+{
+    // Controls stand at fixed client positions below the menu bar; no layout, so resizing the
+    // window moves and stretches nothing.
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    const auto label = [client](const char* name, const QString& caption, int left, int top) {
+        auto* l = new QLabel(caption, client);
+        l->setObjectName(QLatin1String(name));
+        l->move(left, top);
+        l->adjustSize();  // labels size themselves to their caption
+        return l;
+    };
+    const auto edit = [client](const char* name, const QString& text, int left, int top, int width) {
+        auto* e = new QLineEdit(text, client);
+        e->setObjectName(QLatin1String(name));
+        e->setGeometry(left, top, width, 21);
+        return e;
+    };
+    const auto button = [client](const char* name, const QString& caption, int left, int top, int width) {
+        auto* b = new QPushButton(caption, client);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(left, top, width, 25);
+        // No default button: Enter in a field starts no command.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        return b;
+    };
+    const QString zero = QStringLiteral("0");
+
+    Label1 = label("Label1", QStringLiteral("Szélesség:"), 16, 16);
+    Edit1 = edit("Edit1", zero, 112, 8, 33);
+    Label3 = label("Label3", QStringLiteral("Hossz"), 152, 16);
+    Edit3 = edit("Edit3", zero, 248, 8, 33);
+    Label2 = label("Label2", QStringLiteral("Magasság:"), 16, 48);
+    Edit2 = edit("Edit2", zero, 112, 40, 33);
+    Label13 = label("Label13", QStringLiteral("Föld feletti mag."), 152, 48);
+    Edit13 = edit("Edit13", zero, 248, 40, 33);
+    Label5 = label("Label5", QStringLiteral("Motormagasság:"), 8, 80);
+    Edit5 = edit("Edit5", zero, 112, 72, 33);
+    Label10 = label("Label10", QStringLiteral("motormagasság 2"), 152, 80);
+    Edit10 = edit("Edit10", zero, 248, 72, 33);
+    Label6 = label("Label6", QStringLiteral("Szélvédő 1"), 16, 112);
+    Edit6 = edit("Edit6", zero, 112, 104, 33);
+    Label7 = label("Label7", QStringLiteral("Szélvédő 2"), 152, 112);
+    Edit7 = edit("Edit7", zero, 248, 104, 33);
+    Label8 = label("Label8", QStringLiteral("hátsó szélvédő 1"), 16, 144);
+    Edit8 = edit("Edit8", zero, 112, 136, 33);
+    Label9 = label("Label9", QStringLiteral("hátsó szélvédő 2:"), 152, 144);
+    Edit9 = edit("Edit9", zero, 248, 136, 33);
+    Label11 = label("Label11", QStringLiteral("Hátsó magasság 1"), 16, 176);
+    Edit11 = edit("Edit11", zero, 112, 168, 33);
+    Label12 = label("Label12", QStringLiteral("Hátsó magasság 2"), 152, 176);
+    Edit12 = edit("Edit12", zero, 248, 168, 33);
+
+    Button3 = button("Button3", QStringLiteral("Jobb oldal"), 16, 208, 113);
+    Button7 = button("Button7", QStringLiteral("Szélvédő"), 160, 208, 113);
+    Button4 = button("Button4", QStringLiteral("Bal oldal"), 16, 248, 113);
+    Button8 = button("Button8", QStringLiteral("Hátsó szélvédő"), 160, 248, 113);
+    Button5 = button("Button5", QStringLiteral("Motor alja"), 16, 288, 113);
+    Button9 = button("Button9", QStringLiteral("Hátul alja"), 160, 288, 113);
+    Button6 = button("Button6", QStringLiteral("Motorháztető"), 16, 328, 113);
+    Button10 = button("Button10", QStringLiteral("Tető"), 160, 328, 113);
+    Button11 = button("Button11", QStringLiteral("Csomagtartó"), 96, 360, 97);
+
+    Label4 = label("Label4", QStringLiteral("Fájl név:"), 32, 400);
+    Edit4 = edit("Edit4", QString(), 88, 400, 113);
+    Button2 = button("Button2", QStringLiteral("Tallozás"), 208, 400, 75);
+    Button1 = button("Button1", QStringLiteral("Generate b3d file"), 88, 432, 113);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+    connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
+    connect(Button11, &QPushButton::clicked, this, &TForm1::Button11Click);
+}
+
+void TForm1::createMenu()
+{
+    // No item has a shortcut key, so the captions carry no '&'.
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+
+    Fila1 = MainMenu1->addMenu(QStringLiteral("File"));
+    Fila1->setObjectName(QStringLiteral("Fila1"));
+    Mentes1 = Fila1->addAction(QStringLiteral("Mentés"), this, &TForm1::Mentes1Click);
+    Mentes1->setObjectName(QStringLiteral("Mentes1"));
+    Betlts1 = Fila1->addAction(QStringLiteral("Betöltés"), this, &TForm1::Betlts1Click);
+    Betlts1->setObjectName(QStringLiteral("Betlts1"));
+    Exit1 = Fila1->addAction(QStringLiteral("Exit"), this, &TForm1::Exit1Click);
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+
+    Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    About1 = Help1->addAction(QStringLiteral("About"), this, &TForm1::About1Click);
+    About1->setObjectName(QStringLiteral("About1"));
+}
+
+void TForm1::chainTabOrder()
+{
+    // Fields row by row, left before right; then the panel buttons the same way; then the
+    // output-file row and last the generate button.
+    QWidget* const order[] = {Edit1, Edit3, Edit2, Edit13, Edit5, Edit10, Edit6, Edit7, Edit8, Edit9, Edit11, Edit12,
+                              Button3, Button7, Button4, Button8, Button5, Button9, Button6, Button10, Button11,
+                              Edit4, Button2, Button1};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    fitOuterSize();
+}
+
+void TForm1::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // A window manager tells the frame's size late, after it framed the window (which moves it).
+    fitOuterSize();
+}
+
+void TForm1::fitOuterSize()
+{
+    const QWindow* window = windowHandle();
+    if (window == nullptr)
+        return;
+    const QMargins frame = window->frameMargins();
+    if (frame == fittedFrame_)
+        return;  // once fitted, a size the user gives the window stays
+    fittedFrame_ = frame;
+    resize(OuterSize.width() - frame.left() - frame.right(), OuterSize.height() - frame.top() - frame.bottom());
+}
+
+std::array<QLineEdit*, 13> TForm1::fields() const
+{
+    return {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13};
+}
+
+morvel::FieldTexts TForm1::fieldTexts() const
+{
+    morvel::FieldTexts texts;
+    const auto edits = fields();
+    for (std::size_t i = 0; i < edits.size(); ++i)
+        texts[i] = edits[i]->text().toStdString();
+    return texts;
+}
+
+void TForm1::Button2Click()
+{
+    morvel::guarded([this] {
+        SaveDialog1.Execute(this);
+        // Also after a cancel: the dialog's remembered name, or empty when none was ever confirmed.
+        Edit4->setText(SaveDialog1.FileName());
+    });
+}
+
+void TForm1::Button1Click()
+{
+    morvel::guarded([this] {
+        morvel::GenerateBody(fieldTexts(), SideTextures);
+        morvel::dialogHost().showMessage(this, QStringLiteral("Kész!"));
+    });
+}
+
+void TForm1::openTextureWindow(std::uint8_t side)
+{
+    morvel::guarded([side] {
+        CurrentSide = side;
+        Form2->exec();
+    });
+}
+
+// The button numbers do not follow the side indices.
+void TForm1::Button3Click() { openTextureWindow(1); }
+void TForm1::Button4Click() { openTextureWindow(0); }
+void TForm1::Button5Click() { openTextureWindow(2); }
+void TForm1::Button6Click() { openTextureWindow(3); }
+void TForm1::Button7Click() { openTextureWindow(4); }
+void TForm1::Button8Click() { openTextureWindow(5); }
+void TForm1::Button9Click() { openTextureWindow(8); }
+void TForm1::Button10Click() { openTextureWindow(7); }
+void TForm1::Button11Click() { openTextureWindow(6); }
+
+void TForm1::Exit1Click()
+{
+    morvel::guarded([this] { close(); });
+}
+
+void TForm1::About1Click()
+{
+    morvel::guarded([this] {
+        morvel::dialogHost().showMessage(this, QStringLiteral("Morvel — the Morvel authors, morvel@example.org"));
+    });
+}
+
+void TForm1::saveProjectAs(const QString& fileName)
+{
+    morvel::Project project;
+    project.fields = fieldTexts();
+    project.sides = SideTextures;
+    morvel::SaveProject(fileSystemName(fileName), project);
+}
+
+void TForm1::Mentes1Click()
+{
+    morvel::guarded([this] {
+        if (SaveDialog2.Execute(this))
+            saveProjectAs(SaveDialog2.FileName());
+    });
+}
+
+void TForm1::Betlts1Click()
+{
+    morvel::guarded([this] {
+        if (!OpenDialog1.Execute(this))
+            return;
+        // The whole file is read and converted first, so a failure leaves window and table alone.
+        const morvel::Project project = morvel::LoadProject(fileSystemName(OpenDialog1.FileName()));
+        const auto edits = fields();
+        for (std::size_t i = 0; i < edits.size(); ++i)
+            edits[i]->setText(QString::fromStdString(project.fields[i]));
+        SideTextures = project.sides;
+    });
+}
+
+void TForm1::FormClose()
+{
+    // Asked at every close: the program keeps no record of unsaved changes.
+    if (!morvel::dialogHost().confirm(this, QStringLiteral("Would you like to save?")))
+        return;
+    if (SaveDialog2.Execute(this))
+        saveProjectAs(SaveDialog2.FileName());
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // A save that failed after the question keeps the window open; the next close asks again.
+    if (morvel::guarded([this] { FormClose(); }))
+        event->accept();
+    else
+        event->ignore();
+}

@@ -43,10 +43,11 @@ public:
     {
         fileRequests.push_back({kind, initial});
         showing();
-        if (fileAnswers.empty())
-            return std::nullopt;
-        std::optional<QString> answer = fileAnswers.front();
-        fileAnswers.pop_front();
+        std::optional<QString> answer;
+        if (!fileAnswers.empty()) {
+            answer.swap(fileAnswers.front());
+            fileAnswers.pop_front();
+        }
         return answer;
     }
 
