@@ -39,7 +39,9 @@ int runMorvel()
 {
     try {
         // The title: the taskbar entry and the caption of the message boxes and the error box.
-        QApplication::setApplicationDisplayName(QStringLiteral("Morvel"));
+        // Set as the application name, which the display name falls back to: a display name of
+        // its own would be appended by Qt to every other caption ("Confirm — Morvel").
+        QApplication::setApplicationName(QStringLiteral("Morvel"));
         Form1 = new TForm1;
         Form2 = new TForm2(Form1);  // hidden until a panel button opens it
         Form1->show();

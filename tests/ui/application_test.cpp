@@ -32,10 +32,12 @@ TEST(Application, StartsWithTheMainWindowAndEndsWithCodeZeroOnClose)
     host.confirmAnswers = {true, false};
     host.fileAnswers = {locked};
 
+    QApplication::setApplicationName(QStringLiteral("not yet"));
     bool checked = false;
     bool stillOpen = false;
     QTimer::singleShot(0, [&] {
         checked = true;
+        // The title, which the message boxes and the error box take as their caption.
         EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Morvel"));
         ASSERT_NE(Form1, nullptr);
         ASSERT_NE(Form2, nullptr);
