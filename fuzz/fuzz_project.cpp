@@ -1,0 +1,28 @@
+// Arbitrary bytes as a project file. A morvel::Error is the reader's answer to bad input; any
+// other exception, a sanitizer report or a broken round trip is a crash.
+#include "platform/error.h"
+#include "project/projectfile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    morvel::Project project;
+    try {
+        morvel::TextInput in(std::string(reinterpret_cast<const char*>(data), size));
+        project = morvel::readProject(in);
+    } catch (const morvel::Error&) {
+        return 0;
+    }
+
+    // Whatever loads must save and load back exactly: read texts hold no line ends, so they
+    // survive, and the numbers are written in the form the reader takes.
+    morvel::StringOutput out;
+    morvel::writeProject(out, project);
+    morvel::TextInput again(out.text());
+    if (!(morvel::readProject(again) == project))
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Bounded fuzzing: builds every fuzz_* target named in fuzz/CMakeLists.txt with clang, libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs each for a fixed time from a fresh
+# seed corpus. Fails on any crash, leak, timeout or memory blow-up; crashing inputs are kept in
+# <build>/artifacts/.
+#   FUZZ_SECONDS  time per target (default 60)
+#   FUZZ_BUILD    build folder (default build-fuzz)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${FUZZ_SECONDS:-60}"
+build="${FUZZ_BUILD:-build-fuzz}"
+
+for tool in clang clang++ cmake ninja; do
+  command -v "$tool" >/dev/null || { echo "fuzz: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
+
+# The picture targets need the Qt build; without Qt only the core targets are built.
+gui=OFF
+if command -v pkg-config >/dev/null && pkg-config --exists Qt6Widgets Qt6Gui Qt6Svg; then
+  gui=ON
+fi
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMORVEL_BUILD_FUZZ=ON -DMORVEL_BUILD_TESTS=OFF -DMORVEL_BUILD_BENCH=OFF -DMORVEL_BUILD_GUI="$gui" >/dev/null
+
+named=$(grep -v '^[[:space:]]*#' fuzz/CMakeLists.txt | grep -oE 'morvel_fuzz_target\([[:space:]]*fuzz_[A-Za-z0-9_]+' |
+        sed -E 's/.*\([[:space:]]*//' | sort -u)
+known=$(cmake --build "$build" --target help | sed -nE 's/^(fuzz_[A-Za-z0-9_]+):.*/\1/p' | sort -u)
+targets=()
+for t in $named; do
+  if grep -qx "$t" <<<"$known"; then
+    targets+=("$t")
+  else
+    echo "fuzz: skipping $t (not in this build; MORVEL_BUILD_GUI=$gui)"
+  fi
+done
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz: no targets found" >&2
+  exit 1
+fi
+
+echo "fuzz: building ${targets[*]}"
+cmake --build "$build" --target "${targets[@]}" -j "$(nproc)" >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$build/artifacts"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+failed=()
+for t in "${targets[@]}"; do
+  corpus="$work/$t"
+  mkdir -p "$corpus"
+  [ -f "fuzz/seeds/$t.sh" ] && bash "fuzz/seeds/$t.sh" "$corpus"
+  [ -d "fuzz/corpus/$t" ] && cp -R "fuzz/corpus/$t/." "$corpus/"
+  log="$work/$t.log"
+  if "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+       -artifact_prefix="$build/artifacts/$t-" "$corpus" >"$log" 2>&1; then
+    runs=$(sed -nE 's/^stat::number_of_executed_units:[[:space:]]*([0-9]+).*/\1/p' "$log" | tail -n 1)
+    echo "fuzz: $t passed (${runs:-?} runs in ${seconds} s, corpus $(find "$corpus" -type f | wc -l) inputs)"
+  else
+    echo "fuzz: $t FAILED; the end of its log:"
+    tail -n 60 "$log"
+    failed+=("$t")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz: failed: ${failed[*]} (inputs in $build/artifacts/)" >&2
+  exit 1
+fi
+echo "fuzz: all ${#targets[@]} targets passed"
