@@ -75,6 +75,13 @@ ReplaceFileOutput::ReplaceFileOutput(const std::string& fileName)
         // system would let write it anyway.
         if ((st.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0)
             throwFileError(FileErrorCode::AccessDenied);
+        if (!S_ISREG(st.st_mode)) {
+            // A device or a pipe (/dev/null, say) is written into, never replaced by a file.
+            file_ = std::fopen(target_.c_str(), "wb");
+            if (file_ == nullptr)
+                throwOpenError(errno, target_);
+            return;
+        }
         mode_ = st.st_mode & 07777;
     } else if (errno != ENOENT) {
         throwOpenError(errno, target_);
@@ -131,6 +138,7 @@ void ReplaceFileOutput::write(std::string_view bytes)
 {
     if (file_ == nullptr)
         throwFileError(FileErrorCode::FileNotAssigned);
+    errno = 0;
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
         const int err = errno != 0 ? errno : EIO;
         discard();
@@ -142,13 +150,15 @@ void ReplaceFileOutput::commit()
 {
     if (file_ == nullptr)
         throwFileError(FileErrorCode::FileNotAssigned);
+    const bool replacing = !temp_.empty();  // not when writing straight into a device
     int err = 0;
-    if (std::fflush(file_) != 0 || ::fchmod(::fileno(file_), mode_) != 0 || ::fsync(::fileno(file_)) != 0)
+    if (std::fflush(file_) != 0 ||
+        (replacing && (::fchmod(::fileno(file_), mode_) != 0 || ::fsync(::fileno(file_)) != 0)))
         err = errno;
     if (std::fclose(file_) != 0 && err == 0)
         err = errno;
     file_ = nullptr;
-    if (err == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0)
+    if (err == 0 && replacing && ::rename(temp_.c_str(), target_.c_str()) != 0)
         err = errno;
     if (err != 0) {
         discard();

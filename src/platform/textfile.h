@@ -40,7 +40,7 @@ private:
 //
 // The constructor reports a target that cannot be written before anything else happens:
 // empty name -> I/O error 105, missing folder -> "Invalid filename", read-only file or
-// protected folder -> "File access denied".
+// protected folder -> "File access denied". A device or a pipe is written into directly.
 class ReplaceFileOutput final : public TextOutput {
 public:
     explicit ReplaceFileOutput(const std::string& fileName);

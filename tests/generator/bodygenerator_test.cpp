@@ -315,6 +315,14 @@ TEST_F(GenerateBodyTest, MissingFolderIsInvalidFilename)
     EXPECT_TRUE(dir.names().empty());
 }
 
+TEST_F(GenerateBodyTest, AWriteTheFileSystemRefusesEndsTheRun)
+{
+    struct stat st {};
+    if (::stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode))
+        GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(errorOf([] { GenerateBody(workedExample("/dev/full"), {}); }), "I/O error 28");
+}
+
 TEST_F(GenerateBodyTest, ProtectedFolderIsAccessDenied)
 {
     if (test::runningAsRoot())

@@ -141,6 +141,37 @@ TEST_F(ReplaceFileOutputTest, ALinkKeepsPointingAtTheReplacedFile)
     EXPECT_EQ(readBytes(dir.file("real.txt")), "new\r\n");
 }
 
+bool isCharacterDevice(const char* path)
+{
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+TEST(ReplaceFileOutputDevice, ADeviceIsWrittenIntoNotReplaced)
+{
+    if (!isCharacterDevice("/dev/null"))
+        GTEST_SKIP() << "no /dev/null";
+    {
+        ReplaceFileOutput out("/dev/null");
+        out.writeLine("nothing");
+        out.commit();
+    }
+    EXPECT_TRUE(isCharacterDevice("/dev/null"));
+}
+
+TEST(ReplaceFileOutputDevice, AFullDiskIsAnIoError)
+{
+    if (!isCharacterDevice("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(errorOf([] {
+                  ReplaceFileOutput out("/dev/full");
+                  out.writeLine("no room");
+                  out.commit();
+              }),
+              "I/O error 28");
+    EXPECT_TRUE(isCharacterDevice("/dev/full"));
+}
+
 TEST(TextInputLines, CrLfAndLfEndLinesAlike)
 {
     TextInput in("one\r\ntwo\nthree\r\n\r\nlast");
