@@ -2,8 +2,8 @@
 
 #include "platform/error.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace morvel {
@@ -17,9 +17,12 @@ std::string generalText(double value)
     if (value == 0.0)
         return "0";
 
-    // 18 significant digits, rounded to nearest: "d.ddddddddddddddddde+XX".
+    // 18 significant digits, rounded to nearest: "d.ddddddddddddddddde+XX". to_chars, not printf:
+    // the process locale (a Hungarian one writes "1,23...") must not change the digits.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.17e", std::fabs(value));
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer - 1, std::fabs(value),
+                                   std::chars_format::scientific, 17).ptr;
+    *end = '\0';
     std::string digits;
     const char* p = buffer;
     for (; *p != 'e'; ++p)

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/numconv.h"
+
 #include <cfloat>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <regex>
 
 namespace morvel {
@@ -72,6 +76,39 @@ TEST(NumberText, InfinityAndNotANumberNeverBecomeText)
     EXPECT_EQ(errorOf([] { numberText(HUGE_VAL); }), "Floating point overflow");
     EXPECT_EQ(errorOf([] { numberText(-HUGE_VAL); }), "Floating point overflow");
     EXPECT_EQ(errorOf([] { numberText(std::nan("")); }), "Invalid floating point operation");
+}
+
+// The process locale (a Qt program takes the user's) must not reach the file: Hungarian writes
+// numbers with a decimal comma.
+TEST(NumberText, HungarianLocaleChangesNothing)
+{
+    test::ScratchDir dir;
+    const std::string make = "localedef -i hu_HU -f UTF-8 " + dir.file("hu_HU.UTF-8") + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "cannot build the hu_HU locale here";
+    const char* oldPath = std::getenv("LOCPATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    ::setenv("LOCPATH", dir.path().c_str(), 1);
+    const std::string savedLocale = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "hu_HU.UTF-8"), nullptr);
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+
+    const std::string general = generalText(1234.5678);
+    const std::string number = numberText(-0.875);
+    const std::string large = numberText(12345678);
+    double measure = 0;
+    EXPECT_NO_THROW(measure = parseMeasure("1,75"));
+
+    std::setlocale(LC_ALL, savedLocale.c_str());
+    if (oldPath)
+        ::setenv("LOCPATH", savedPath.c_str(), 1);
+    else
+        ::unsetenv("LOCPATH");
+
+    EXPECT_EQ(general, "1234,568");
+    EXPECT_EQ(number, "-0.87");
+    EXPECT_EQ(large, "12345680.00");
+    EXPECT_EQ(measure, 1.75);
 }
 
 TEST(CommaToDot, CutsAfterTwoCharactersAndFillsWithZeros)
