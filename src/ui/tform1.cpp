@@ -189,8 +189,8 @@ void TForm1::moveEvent(QMoveEvent* event)
 void TForm1::fitOuterSize()
 {
     const QWindow* window = windowHandle();
-    if (window == nullptr)
-        return;
+    if (window == nullptr || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;  // a maximised window may lose its frame; its normal size is not to change
     const QMargins frame = window->frameMargins();
     if (frame == fittedFrame_)
         return;  // once fitted, a size the user gives the window stays

@@ -246,7 +246,7 @@ TEST_F(MainWindowTest, TabVisitsFieldsThenPanelButtonsThenOutputRow)
                                  "Button3", "Button7", "Button4", "Button8", "Button5", "Button9",
                                  "Button6", "Button10", "Button11", "Edit4", "Button2", "Button1",
                                  "Edit1"};
-    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     edit("Edit1")->setFocus();
     for (const char* name : order) {
