@@ -1,9 +1,324 @@
 #include "ui/tform2.h"
 
+#include "model/sidetextures.h"
+#include "platform/guard.h"
+#include "platform/numconv.h"
+#include "ui/imagearea.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QWindow>
+
 TForm2* Form2 = nullptr;
+
+bool Selecting = false;
+std::int32_t StartX = 0;
+std::int32_t StartY = 0;
+
+namespace {
+
+// The window's designed place and size on the screen, frame and caption included.
+constexpr QPoint OuterPosition{17, 110};
+constexpr QSize OuterSize{930, 509};
+
+QFont windowFont(int pixelSize)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QString fieldText(std::int32_t value)
+{
+    return QString::fromStdString(morvel::integerText(value));
+}
+
+std::int32_t fieldValue(const QLineEdit* field)
+{
+    return morvel::parseInteger(field->text().toStdString());
+}
+
+}  // namespace
+
+std::string StripPath(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 TForm2::TForm2(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QString::fromUtf8("texturázás"));
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("texturázás"));
+    setFont(windowFont(11));
+    createControls();
+    chainTabOrder();
+    // Until the window system tells the frame's size, the frame is taken as none.
+    move(OuterPosition);
+    resize(OuterSize);
+}
+
+void TForm2::createControls()
+{
+    // Controls stand at fixed client positions; no layout, so resizing moves and stretches nothing.
+    const auto label = [this](const char* name, const QString& caption, int left, int top) {
+        auto* l = new QLabel(caption, this);
+        l->setObjectName(QLatin1String(name));
+        l->move(left, top);
+        l->adjustSize();  // labels size themselves to their caption
+        return l;
+    };
+    const auto edit = [this](const char* name, const QString& text, int left, int top, int width) {
+        auto* e = new QLineEdit(text, this);
+        e->setObjectName(QLatin1String(name));
+        e->setGeometry(left, top, width, 21);
+        return e;
+    };
+    const auto button = [this](const char* name, const QString& caption, int left, int top, int width) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(left, top, width, 25);
+        // Neither Enter nor Esc presses a button of this window.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        return b;
+    };
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setGeometry(8, 16, 657, 449);
+    Image1 = new ImageArea(Panel1);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(8, 0, 641, 441);
+
+    Label5 = label("Label5", QStringLiteral("Label5"), 680, 56);
+    Label5->setFont(windowFont(23));
+    Label5->adjustSize();
+    Button3 = button("Button3", QStringLiteral("Kép betöltése"), 824, 128, 75);
+    Edit1 = edit("Edit1", QString(), 672, 144, 121);
+    Button1 = button("Button1", QStringLiteral("Tallozás"), 824, 168, 75);
+    Edit2 = edit("Edit2", QStringLiteral("10"), 704, 224, 41);
+    Edit3 = edit("Edit3", QStringLiteral("10"), 760, 224, 41);
+    Label1 = label("Label1", QStringLiteral("bal fölső sarok"), 824, 232);
+    Edit4 = edit("Edit4", QStringLiteral("220"), 704, 256, 41);
+    Edit5 = edit("Edit5", QStringLiteral("10"), 760, 256, 41);
+    Label2 = label("Label2", QStringLiteral("jobb fölső sarok"), 824, 264);
+    Edit6 = edit("Edit6", QStringLiteral("220"), 704, 288, 41);
+    Edit7 = edit("Edit7", QStringLiteral("150"), 760, 288, 41);
+    Label3 = label("Label3", QStringLiteral("jobb alsó sarok"), 824, 296);
+    Edit8 = edit("Edit8", QStringLiteral("10"), 704, 320, 41);
+    Edit9 = edit("Edit9", QStringLiteral("150"), 760, 320, 41);
+    Label4 = label("Label4", QStringLiteral("bal alsó sarok"), 824, 328);
+    Button4 = button("Button4", QStringLiteral("Kijelölt terület mutatása"), 736, 360, 129);
+    Button2 = button("Button2", QStringLiteral("Ok"), 720, 408, 75);
+    Button5 = button("Button5", QStringLiteral("Cancel"), 808, 408, 75);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm2::Button5Click);
+    connect(Image1, &ImageArea::mouseDown, this, &TForm2::Image1MouseDown);
+    connect(Image1, &ImageArea::mouseMove, this, &TForm2::Image1MouseMove);
+}
+
+void TForm2::chainTabOrder()
+{
+    // Tab order 0..14: Edit1, the corner fields, Button4, Button2, Button5, Button1, Button3, Panel1.
+    QWidget* const order[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8,
+                              Edit9, Button4, Button2, Button5, Button1, Button3, Panel1};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+std::array<QLineEdit*, 8> TForm2::cornerFields() const
+{
+    return {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9};
+}
+
+std::string TForm2::pictureName() const
+{
+    return QFile::encodeName(Edit1->text()).toStdString();
+}
+
+void TForm2::loadPicture()
+{
+    Image1->picture().LoadFromFile(pictureName());
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    // A showing asked for by the program (not the window system's restore): the fields are
+    // filled before the window becomes visible.
+    if (!event->spontaneous()) {
+        fitOuterSize();
+        FormShow();
+    }
+    QDialog::showEvent(event);
+}
+
+void TForm2::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    // A window manager tells the frame's size late, after it framed the window (which moves it).
+    fitOuterSize();
+}
+
+void TForm2::fitOuterSize()
+{
+    const QWindow* window = windowHandle();
+    if (window == nullptr)
+        return;
+    const QMargins frame = window->frameMargins();
+    if (frame == fittedFrame_)
+        return;  // once fitted, a size the user gives the window stays
+    fittedFrame_ = frame;
+    resize(OuterSize.width() - frame.left() - frame.right(), OuterSize.height() - frame.top() - frame.bottom());
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event)
+{
+    // QDialog closes on Esc; this window has no cancel button, so Esc does nothing. Enter finds
+    // no default button in QDialog's own handling and does nothing either.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm2::FormShow()
+{
+    morvel::guarded([this] {
+        const tkep& entry = SideTextures.at(CurrentSide);
+        Label5->setText(QString::fromUtf8(SideNames.at(CurrentSide)));
+        Label5->adjustSize();
+        Edit1->setText(QFile::decodeName(entry.PictureName.c_str()));
+        const std::array<std::int32_t, 8> corners = {entry.X1, entry.Y1, entry.X2, entry.Y2,
+                                                     entry.X3, entry.Y3, entry.X4, entry.Y4};
+        const std::array<QLineEdit*, 8> fields = cornerFields();
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            fields[i]->setText(fieldText(corners[i]));
+        // With no name the area keeps whatever it showed before, drawings included.
+        if (!Edit1->text().isEmpty())
+            loadPicture();
+    });
+}
+
+void TForm2::Button1Click()
+{
+    morvel::guarded([this] {
+        // Cancelled or not, the field gets the name confirmed last in this dialog.
+        OpenDialog1.Execute(this);
+        Edit1->setText(OpenDialog1.FileName());
+    });
+}
+
+void TForm2::Button3Click()
+{
+    morvel::guarded([this] { loadPicture(); });
+}
+
+void TForm2::Button4Click()
+{
+    morvel::guarded([this] {
+        loadPicture();
+        morvel::Picture& picture = Image1->picture();
+        picture.SetPenRed();
+        // Each corner is read just before it is used, its Y field before its X field, so a bad
+        // field leaves the lines before it drawn.
+        const auto corner = [](const QLineEdit* xField, const QLineEdit* yField) {
+            const std::int32_t y = fieldValue(yField);
+            const std::int32_t x = fieldValue(xField);
+            return QPoint(x, y);
+        };
+        QPoint p = corner(Edit2, Edit3);
+        picture.MoveTo(p.x(), p.y());
+        p = corner(Edit4, Edit5);
+        picture.LineTo(p.x(), p.y());
+        p = corner(Edit6, Edit7);
+        picture.LineTo(p.x(), p.y());
+        p = corner(Edit8, Edit9);
+        picture.LineTo(p.x(), p.y());
+        p = corner(Edit2, Edit3);
+        picture.LineTo(p.x(), p.y());
+    });
+}
+
+void TForm2::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
+{
+    morvel::guarded([this, x, y] {
+        // Any button starts or ends a selection. Starting needs a drawable picture: on an icon
+        // or a metafile the pen step fails and no selection starts.
+        if (!Selecting) {
+            Image1->picture().SetPenRed();
+            StartX = x;
+            StartY = y;
+        }
+        Selecting = !Selecting;
+    });
+}
+
+void TForm2::Image1MouseMove(Qt::KeyboardModifiers, int x, int y)
+{
+    morvel::guarded([this, x, y] {
+        if (!Selecting)
+            return;
+        // Corner 1 is the start point, corner 3 the pointer, unsorted.
+        Edit2->setText(fieldText(StartX));
+        Edit3->setText(fieldText(StartY));
+        Edit5->setText(fieldText(StartY));
+        Edit8->setText(fieldText(StartX));
+        Edit4->setText(fieldText(x));
+        Edit6->setText(fieldText(x));
+        Edit7->setText(fieldText(y));
+        Edit9->setText(fieldText(y));
+        // The picture is taken afresh from the file and the name field as they are now (an
+        // unchanged file is not decoded again), which also takes the last rectangle away.
+        loadPicture();
+        morvel::Picture& picture = Image1->picture();
+        picture.SetPenRed();
+        picture.Rectangle(StartX, StartY, x, y);
+    });
+}
+
+void TForm2::Button2Click()
+{
+    morvel::guarded([this] {
+        Selecting = false;
+        // All eight corners convert before anything is stored, so a bad field (the first one in
+        // the order X1, Y1, ... Y4 is named) leaves the entry whole and the window open.
+        std::array<std::int32_t, 8> corners{};
+        const std::array<QLineEdit*, 8> fields = cornerFields();
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            corners[i] = fieldValue(fields[i]);
+
+        tkep& entry = SideTextures.at(CurrentSide);
+        entry.PictureName = StripPath(pictureName());
+        // The size of the picture shown now; the file named in Edit1 is not looked at.
+        entry.PictureWidth = Image1->picture().Width();
+        entry.PictureHeight = Image1->picture().Height();
+        entry.X1 = corners[0];
+        entry.Y1 = corners[1];
+        entry.X2 = corners[2];
+        entry.Y2 = corners[3];
+        entry.X3 = corners[4];
+        entry.Y3 = corners[5];
+        entry.X4 = corners[6];
+        entry.Y4 = corners[7];
+        accept();
+    });
+}
+
+void TForm2::Button5Click()
+{
+    morvel::guarded([this] { reject(); });
 }

@@ -1,0 +1,32 @@
+#pragma once
+// The texture window's picture area (Image1): shows its picture unscaled from the top-left
+// corner and reports mouse presses and moves in picture pixels. Moves are reported without a
+// button held too, since a selection runs between two clicks; while a button is held after a
+// press here, moves outside the area are reported as they are (negative or beyond its size).
+
+#include "platform/picture.h"
+
+#include <QWidget>
+
+class ImageArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageArea(QWidget* parent = nullptr);
+
+    morvel::Picture& picture() { return picture_; }
+    const morvel::Picture& picture() const { return picture_; }
+
+signals:
+    void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void mouseMove(Qt::KeyboardModifiers shift, int x, int y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    // Only the pixels the picture reports changed are repainted: a moving outline costs its own
+    // two outlines, not the whole area.
+    morvel::Picture picture_;
+};
