@@ -1,0 +1,243 @@
+// The picture held by the texture window: loading with the decoded-file memory, drawing, and
+// the regions it reports for repainting. Real files in a temporary folder.
+
+#include "platform/error.h"
+#include "platform/picture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using morvel::Picture;
+using morvel::PictureKind;
+
+constexpr QRgb Red = 0xffff0000;
+
+std::string errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const morvel::Error& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+// The red pixels of an image, row by row.
+std::vector<QPoint> redPixels(const QImage& image)
+{
+    std::vector<QPoint> pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == Red)
+                pixels.emplace_back(x, y);
+    return pixels;
+}
+
+QImage whiteImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+std::vector<QPoint> outlineOf(QRect box)
+{
+    std::vector<QPoint> pixels;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (x == box.left() || x == box.right() || y == box.top() || y == box.bottom())
+                pixels.emplace_back(x, y);
+    return pixels;
+}
+
+class PictureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        picture.SetChangeListener([this](const QRegion& region) { changes += region; });
+    }
+
+    std::string file(const QString& name, int width, int height, QRgb colour = 0xff2040c0, const char* format = "BMP")
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path, format));
+        return QFile::encodeName(path).toStdString();
+    }
+
+    // Gives the file another modification time without changing its size or place.
+    static void touch(const std::string& path, long nanoseconds)
+    {
+        const timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+
+    QTemporaryDir dir;
+    Picture picture;
+    QRegion changes;
+};
+
+TEST_F(PictureTest, AnUnchangedFileIsNotDecodedAgain)
+{
+    const std::string path = file("car.bmp", 64, 32);
+    picture.LoadFromFile(path);
+    const qint64 decoded = picture.CleanImage().cacheKey();
+    picture.LoadFromFile(path);
+    EXPECT_EQ(picture.CleanImage().cacheKey(), decoded);
+
+    // The same file through a bare name in its folder is the same file.
+    const QString startFolder = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    picture.LoadFromFile("car.bmp");
+    QDir::setCurrent(startFolder);
+    EXPECT_EQ(picture.CleanImage().cacheKey(), decoded);
+}
+
+TEST_F(PictureTest, AChangedOrReplacedFileIsDecodedAgain)
+{
+    const std::string path = file("car.bmp", 64, 32);
+    touch(path, 1);
+    picture.LoadFromFile(path);
+    qint64 decoded = picture.CleanImage().cacheKey();
+
+    // Rewritten in place with the same size; only the time's nanoseconds tell.
+    file("car.bmp", 64, 32, 0xff30a050);
+    touch(path, 2);
+    picture.LoadFromFile(path);
+    EXPECT_NE(picture.CleanImage().cacheKey(), decoded);
+    EXPECT_EQ(picture.CleanImage().pixel(1, 1), 0xff30a050);
+    decoded = picture.CleanImage().cacheKey();
+
+    // Another file moved into its place.
+    const std::string other = file("other.bmp", 10, 12);
+    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    picture.LoadFromFile(path);
+    EXPECT_NE(picture.CleanImage().cacheKey(), decoded);
+    EXPECT_EQ(picture.Width(), 10);
+}
+
+TEST_F(PictureTest, AFailedLoadLeavesEverythingAsItWas)
+{
+    const std::string path = file("car.bmp", 64, 32);
+    picture.LoadFromFile(path);
+    picture.Rectangle(1, 1, 5, 5);
+    const QImage before = picture.Composed();
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    // Also after the file's decoded picture is remembered: a removed file fails every time.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(errorOf([&] { picture.LoadFromFile(path); }), "Cannot open file " + path);
+        EXPECT_EQ(picture.Composed(), before);
+    }
+    const std::string jpeg = file("car.jpg", 8, 8, 0xff30a050, "JPG");
+    EXPECT_EQ(errorOf([&] { picture.LoadFromFile(jpeg); }), "Unknown picture file extension (.jpg)");
+    EXPECT_EQ(picture.Composed(), before);
+}
+
+TEST_F(PictureTest, DrawingNeedsABitmap)
+{
+    EXPECT_TRUE(picture.Empty());
+    EXPECT_EQ(picture.Width(), 0);
+    picture.SetPenRed();
+    EXPECT_EQ(picture.Kind(), PictureKind::Bitmap);
+    EXPECT_EQ(picture.Width(), 641);
+    EXPECT_EQ(picture.Height(), 441);
+    EXPECT_TRUE(redPixels(picture.Composed()).empty());
+
+    picture.Assign(morvel::DecodedPicture{PictureKind::Icon, whiteImage(16, 16)});
+    const QImage icon = picture.Composed();
+    const std::string message = "Can only modify an image if it contains a bitmap";
+    EXPECT_EQ(errorOf([&] { picture.SetPenRed(); }), message);
+    EXPECT_EQ(errorOf([&] { picture.Rectangle(0, 0, 5, 5); }), message);
+    EXPECT_EQ(errorOf([&] { picture.LineTo(5, 5); }), message);
+    EXPECT_EQ(picture.Composed(), icon);
+    EXPECT_TRUE(picture.Strokes().empty());
+}
+
+TEST_F(PictureTest, RectanglesCoverTheOldPlatformsPixels)
+{
+    struct Case {
+        int x1, y1, x2, y2;
+        QRect box;  // the outline's pixels, inclusive; empty for none
+    };
+    const Case cases[] = {
+        {2, 3, 9, 7, QRect(QPoint(2, 3), QPoint(8, 6))},    {9, 7, 2, 3, QRect(QPoint(2, 3), QPoint(8, 6))},
+        {9, 3, 2, 7, QRect(QPoint(2, 3), QPoint(8, 6))},    {4, 4, 5, 9, QRect(QPoint(4, 4), QPoint(4, 8))},
+        {4, 4, 9, 5, QRect(QPoint(4, 4), QPoint(8, 4))},    {4, 4, 4, 9, QRect()},
+        {-5, -5, 3, 30, QRect(QPoint(-5, -5), QPoint(2, 29))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
+        picture.Assign(morvel::DecodedPicture{PictureKind::Bitmap, whiteImage(12, 16)});
+        picture.Rectangle(c.x1, c.y1, c.x2, c.y2);
+        std::vector<QPoint> expected;
+        if (!c.box.isEmpty())
+            for (const QPoint& p : outlineOf(c.box))
+                if (QRect(0, 0, 12, 16).contains(p))  // only the part inside the picture is seen
+                    expected.push_back(p);
+        EXPECT_EQ(redPixels(picture.Composed()), expected);
+    }
+}
+
+TEST_F(PictureTest, AClosedOutlineHasEveryCornerAndAZeroLineDrawsNothing)
+{
+    picture.Assign(morvel::DecodedPicture{PictureKind::Bitmap, whiteImage(20, 20)});
+    picture.MoveTo(2, 3);
+    picture.LineTo(12, 3);
+    picture.LineTo(12, 9);
+    picture.LineTo(2, 9);
+    picture.LineTo(2, 3);
+    EXPECT_EQ(redPixels(picture.Composed()), outlineOf(QRect(QPoint(2, 3), QPoint(12, 9))));
+
+    picture.Assign(morvel::DecodedPicture{PictureKind::Bitmap, whiteImage(20, 20)});
+    picture.MoveTo(5, 5);
+    picture.LineTo(5, 5);
+    EXPECT_TRUE(redPixels(picture.Composed()).empty());
+
+    // Corners far beyond any picture are taken without overflow.
+    picture.MoveTo(-2147483647 - 1, 10);
+    picture.LineTo(2147483647, 10);
+    picture.Rectangle(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647);
+    const std::vector<QPoint> red = redPixels(picture.Composed());
+    EXPECT_EQ(std::count_if(red.begin(), red.end(), [](QPoint p) { return p.y() == 10; }), 20);
+}
+
+TEST_F(PictureTest, AMovingOutlineRepaintsOnlyTheOldAndNewOutlines)
+{
+    const std::string path = file("big.bmp", 600, 400);
+    picture.LoadFromFile(path);
+    EXPECT_EQ(changes, QRegion(0, 0, 600, 400));
+    picture.Rectangle(10, 10, 110, 60);
+
+    changes = QRegion();
+    picture.LoadFromFile(path);
+    picture.Rectangle(10, 10, 210, 160);
+    QRegion expected;
+    for (const QRect& box : {QRect(QPoint(10, 10), QPoint(109, 59)), QRect(QPoint(10, 10), QPoint(209, 159))}) {
+        for (const QPoint& p : outlineOf(box))
+            expected += QRect(p, QSize(1, 1));
+    }
+    EXPECT_EQ(changes, expected);
+    EXPECT_EQ(picture.Strokes().size(), 1u);
+
+    // A new picture repaints both the old and the new extent.
+    changes = QRegion();
+    picture.LoadFromFile(file("small.bmp", 50, 700));
+    EXPECT_EQ(changes, QRegion(0, 0, 600, 400) + QRegion(0, 0, 50, 700));
+}
+
+}  // namespace

@@ -1,0 +1,678 @@
+// The texture window under the offscreen platform: showing, loading, the selection by mouse,
+// the typed outline, "Ok" and "Cancel". Pictures are small files made in each test; dialogs
+// and error boxes are answered and recorded by RecordingHost.
+
+#include "ui/recordinghost.h"
+
+#include "generator/bodygenerator.h"
+#include "model/sidetextures.h"
+#include "platform/textfile.h"
+#include "ui/imagearea.h"
+#include "ui/tform1.h"
+#include "ui/tform2.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+// Readable failures: texts and entries as text.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const tkep& t, std::ostream* os)
+{
+    *os << '{' << '"' << t.PictureName << "\" " << t.PictureWidth << 'x' << t.PictureHeight << ' ' << t.X1 << ','
+        << t.Y1 << ' ' << t.X2 << ',' << t.Y2 << ' ' << t.X3 << ',' << t.Y3 << ' ' << t.X4 << ',' << t.Y4 << '}';
+}
+
+namespace {
+
+constexpr QRgb Red = 0xffff0000;
+constexpr QRgb Blue = 0xff2040c0;
+constexpr QRgb Green = 0xff30a050;
+constexpr QRgb White = 0xffffffff;
+
+// A picture of one colour with a marker pixel at its top-left corner.
+QImage plainImage(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    image.setPixel(0, 0, 0xff000000);
+    return image;
+}
+
+// The first pixel where image differs from the picture of colour with the outline of the
+// inclusive pixel box drawn in red (an empty box: no outline); "" when none.
+std::string outlineMismatch(const QImage& image, QRgb colour, QRect box)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool onOutline = !box.isEmpty() && box.contains(x, y) &&
+                                   (x == box.left() || x == box.right() || y == box.top() || y == box.bottom());
+            const QRgb expected = onOutline ? Red : (x == 0 && y == 0) ? 0xff000000 : colour;
+            if (image.pixel(x, y) != expected)
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                       QString::number(image.pixel(x, y), 16).toStdString() + ", expected " +
+                       QString::number(expected, 16).toStdString();
+        }
+    }
+    return "";
+}
+
+class TextureWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir::setCurrent(dir.path());
+        SideTextures = {};
+        CurrentSide = 0;
+        Selecting = false;
+        StartX = 0;
+        StartY = 0;
+    }
+
+    void TearDown() override
+    {
+        Form1 = nullptr;
+        Form2 = nullptr;
+        SideTextures = {};
+        Selecting = false;
+        QDir::setCurrent(startFolder);
+    }
+
+    void open(TForm2& form)
+    {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+
+    QString picture(const QString& name, const QImage& image, const char* format = "BMP")
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path, format)) << name.toStdString();
+        return path;
+    }
+
+    static QStringList corners(const TForm2& form)
+    {
+        return {form.Edit2->text(), form.Edit3->text(), form.Edit4->text(), form.Edit5->text(),
+                form.Edit6->text(), form.Edit7->text(), form.Edit8->text(), form.Edit9->text()};
+    }
+
+    static void setCorners(TForm2& form, const QStringList& texts)
+    {
+        QLineEdit* const fields[] = {form.Edit2, form.Edit3, form.Edit4, form.Edit5,
+                                     form.Edit6, form.Edit7, form.Edit8, form.Edit9};
+        for (int i = 0; i < 8; ++i)
+            fields[i]->setText(texts[i]);
+    }
+
+    static void click(TForm2& form, QPoint at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mousePress(form.Image1, button, {}, at);
+        QTest::mouseRelease(form.Image1, button, {}, at);
+    }
+
+    static void moveTo(TForm2& form, QPoint at) { QTest::mouseMove(form.Image1, at); }
+
+    // Loads the picture through the window as the user would.
+    static void load(TForm2& form, const QString& name)
+    {
+        form.Edit1->setText(name);
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+    }
+
+    // What the screen shows of the picture area, after pending repaints.
+    static QImage onScreen(TForm2& form)
+    {
+        QCoreApplication::processEvents();
+        const QPoint origin = form.Image1->mapTo(&form, QPoint(0, 0));
+        return form.screen()->grabWindow(form.winId(), origin.x(), origin.y(), 641, 441).toImage();
+    }
+
+    const QString startFolder = QDir::currentPath();
+    QTemporaryDir dir;
+    RecordingHost host;
+};
+
+TEST_F(TextureWindowTest, StripPathCutsAtTheLastSeparator)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\tex\\car.bmp", "car.bmp"}, {"car.bmp", "car.bmp"},       {"C:\\tex\\", ""},
+        {"C:car.bmp", "C:car.bmp"},      {"tex/car.bmp", "car.bmp"},   {"/home/u/tex/car.bmp", "car.bmp"},
+        {"a/b\\c.bmp", "c.bmp"},         {"a\\b/c.bmp", "c.bmp"},      {"", ""},
+        {"/", ""}};
+    for (const auto& [path, name] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(StripPath(path), name);
+    }
+}
+
+TEST_F(TextureWindowTest, HasItsDesignedLayout)
+{
+    TForm2 form;
+    open(form);
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("texturázás"));
+    EXPECT_EQ(form.objectName(), "Form2");
+    // The offscreen platform draws no frame, so the client area is the whole outer size.
+    EXPECT_EQ(form.frameGeometry(), QRect(17, 110, 930, 509));
+    EXPECT_EQ(form.font().family(), "MS Sans Serif");
+    EXPECT_EQ(form.font().pixelSize(), 11);
+    EXPECT_EQ(form.Label5->font().pixelSize(), 23);
+
+    struct Control {
+        QWidget* widget;
+        const char* name;
+        QRect geometry;
+    };
+    const Control controls[] = {
+        {form.Panel1, "Panel1", {8, 16, 657, 449}},   {form.Image1, "Image1", {8, 0, 641, 441}},
+        {form.Button3, "Button3", {824, 128, 75, 25}}, {form.Edit1, "Edit1", {672, 144, 121, 21}},
+        {form.Button1, "Button1", {824, 168, 75, 25}}, {form.Edit2, "Edit2", {704, 224, 41, 21}},
+        {form.Edit3, "Edit3", {760, 224, 41, 21}},     {form.Edit4, "Edit4", {704, 256, 41, 21}},
+        {form.Edit5, "Edit5", {760, 256, 41, 21}},     {form.Edit6, "Edit6", {704, 288, 41, 21}},
+        {form.Edit7, "Edit7", {760, 288, 41, 21}},     {form.Edit8, "Edit8", {704, 320, 41, 21}},
+        {form.Edit9, "Edit9", {760, 320, 41, 21}},     {form.Button4, "Button4", {736, 360, 129, 25}},
+        {form.Button2, "Button2", {720, 408, 75, 25}}, {form.Button5, "Button5", {808, 408, 75, 25}},
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.widget->objectName(), c.name);
+        EXPECT_EQ(c.widget->geometry(), c.geometry);
+    }
+    EXPECT_EQ(form.Image1->parentWidget(), form.Panel1);
+
+    const std::pair<QLabel*, const char*> labels[] = {
+        {form.Label1, "bal fölső sarok"}, {form.Label2, "jobb fölső sarok"},
+        {form.Label3, "jobb alsó sarok"}, {form.Label4, "bal alsó sarok"}};
+    const QPoint labelPlaces[] = {{824, 232}, {824, 264}, {824, 296}, {824, 328}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(labels[i].first->text(), QString::fromUtf8(labels[i].second));
+        EXPECT_EQ(labels[i].first->pos(), labelPlaces[i]);
+    }
+    EXPECT_EQ(form.Label5->pos(), QPoint(680, 56));
+    EXPECT_EQ(form.Button3->text(), QString::fromUtf8("Kép betöltése"));
+    EXPECT_EQ(form.Button1->text(), QString::fromUtf8("Tallozás"));
+    EXPECT_EQ(form.Button4->text(), QString::fromUtf8("Kijelölt terület mutatása"));
+    EXPECT_EQ(form.Button2->text(), "Ok");
+    EXPECT_EQ(form.Button5->text(), "Cancel");
+    for (QPushButton* b : {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5}) {
+        EXPECT_FALSE(b->isDefault());
+        EXPECT_FALSE(b->autoDefault());
+    }
+
+    // Tab visits Edit1, the corner fields, then Button4, Ok, Cancel, Tallozás, Kép betöltése.
+    QWidget* const order[] = {form.Edit1, form.Edit2, form.Edit3,   form.Edit4,   form.Edit5,
+                              form.Edit6, form.Edit7, form.Edit8,   form.Edit9,   form.Button4,
+                              form.Button2, form.Button5, form.Button1, form.Button3};
+    form.activateWindow();
+    form.Edit1->setFocus();
+    for (QWidget* expected : order) {
+        SCOPED_TRACE(expected->objectName().toStdString());
+        EXPECT_EQ(QApplication::focusWidget(), expected);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+}
+
+TEST_F(TextureWindowTest, BalOldalFirstOpensEmptyForTheLeftSide)
+{
+    TForm1 main;
+    TForm2 texture(&main);
+    Form1 = &main;
+    Form2 = &texture;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    bool looked = false;
+    QTimer::singleShot(0, &texture, [&] {
+        looked = true;
+        EXPECT_TRUE(texture.isVisible());
+        EXPECT_TRUE(texture.isModal());
+        EXPECT_EQ(texture.Label5->text(), "Left Side");
+        EXPECT_EQ(texture.Edit1->text(), "");
+        EXPECT_EQ(corners(texture), QStringList(8, "0"));
+        EXPECT_TRUE(texture.Image1->picture().Empty());
+        QTest::mouseClick(texture.Button5, Qt::LeftButton);
+    });
+    QTest::mouseClick(main.Button4, Qt::LeftButton);
+    EXPECT_TRUE(looked);
+    EXPECT_FALSE(texture.isVisible());
+    EXPECT_EQ(CurrentSide, 0);
+    EXPECT_EQ(SideTextures[0], tkep{});
+}
+
+TEST_F(TextureWindowTest, ShowingFillsTheFieldsFromTheEntryAndLoadsItsPicture)
+{
+    picture("car.bmp", plainImage(60, 30, Blue));
+    CurrentSide = 5;
+    SideTextures[5] = tkep{"car.bmp", 1, 2, 3, -4, 5, 6, 7, 8, 9, 10};
+    TForm2 form;
+    open(form);
+    EXPECT_EQ(form.Label5->text(), "Back WindScreen");
+    EXPECT_EQ(form.Edit1->text(), "car.bmp");
+    EXPECT_EQ(corners(form), QStringList({"3", "-4", "5", "6", "7", "8", "9", "10"}));
+    EXPECT_EQ(form.Image1->picture().Width(), 60);
+    EXPECT_EQ(form.Image1->picture().Height(), 30);
+    EXPECT_TRUE(host.errors.isEmpty());
+    // Unscaled from the top-left corner; the rest of the area is left to the panel.
+    const QImage shown = onScreen(form);
+    EXPECT_EQ(shown.pixel(0, 0), 0xff000000);
+    EXPECT_EQ(shown.pixel(59, 29), Blue);
+    EXPECT_NE(shown.pixel(60, 29), Blue);
+}
+
+TEST_F(TextureWindowTest, AFailedLoadOnShowingIsReportedAndTheWindowOpensFilled)
+{
+    SideTextures[0] = tkep{"gone.bmp", 0, 0, 11, 12, 13, 14, 15, 16, 17, 18};
+    TForm2 form;
+    open(form);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(host.errors, QStringList{"Cannot open file gone.bmp."});
+    EXPECT_EQ(corners(form), QStringList({"11", "12", "13", "14", "15", "16", "17", "18"}));
+    EXPECT_TRUE(form.Image1->picture().Empty());
+}
+
+TEST_F(TextureWindowTest, APanelWithoutNameKeepsThePictureShownWithItsDrawing)
+{
+    SideTextures[1] = tkep{"car.bmp", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    picture("car.bmp", plainImage(300, 200, Blue));
+    TForm2 form;
+    CurrentSide = 1;
+    open(form);
+    click(form, {10, 10});
+    moveTo(form, {50, 40});
+    click(form, {50, 40});
+    const QImage drawn = form.Image1->picture().Composed();
+    QTest::mouseClick(form.Button5, Qt::LeftButton);
+
+    CurrentSide = 2;
+    open(form);
+    EXPECT_EQ(form.Edit1->text(), "");
+    EXPECT_EQ(form.Image1->picture().Composed(), drawn);
+}
+
+// A selection made with the mouse: two clicks with a move between them.
+struct SelectionCase {
+    const char* name;
+    QPoint start;
+    QPoint end;
+    Qt::MouseButton button;
+    QStringList fields;
+    QRect outline;  // inclusive pixels
+};
+
+void PrintTo(const SelectionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SelectionTest : public TextureWindowTest, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(SelectionTest, FieldsFollowThePointerAndTheOutlineIsRed)
+{
+    const SelectionCase& c = GetParam();
+    picture("car.bmp", plainImage(320, 240, Blue));
+    TForm2 form;
+    open(form);
+    load(form, "car.bmp");
+    click(form, c.start, c.button);
+    EXPECT_TRUE(Selecting);
+    moveTo(form, {100, 100});
+    moveTo(form, c.end);
+    EXPECT_EQ(corners(form), c.fields);
+    EXPECT_EQ(outlineMismatch(form.Image1->picture().Composed(), Blue, c.outline), "");
+    // Only the pixels of the old and new outlines were repainted, and the screen agrees.
+    EXPECT_EQ(outlineMismatch(onScreen(form).copy(0, 0, 320, 240), Blue, c.outline), "");
+
+    // The second click ends the selection; later moves change nothing.
+    click(form, c.end, c.button);
+    EXPECT_FALSE(Selecting);
+    const QImage ended = form.Image1->picture().Composed();
+    moveTo(form, {5, 6});
+    EXPECT_EQ(corners(form), c.fields);
+    EXPECT_EQ(form.Image1->picture().Composed(), ended);
+    EXPECT_TRUE(host.errors.isEmpty());
+}
+
+// The old platform's rectangle leaves out its right and bottom edges, in either direction.
+INSTANTIATE_TEST_SUITE_P(
+    Directions, SelectionTest,
+    ::testing::Values(
+        SelectionCase{"RightDown", {30, 40}, {200, 150}, Qt::LeftButton,
+                      {"30", "40", "200", "40", "200", "150", "30", "150"}, QRect(QPoint(30, 40), QPoint(199, 149))},
+        SelectionCase{"LeftUp", {200, 150}, {30, 40}, Qt::LeftButton,
+                      {"200", "150", "30", "150", "30", "40", "200", "40"}, QRect(QPoint(30, 40), QPoint(199, 149))},
+        SelectionCase{"RightButton", {30, 40}, {200, 150}, Qt::RightButton,
+                      {"30", "40", "200", "40", "200", "150", "30", "150"}, QRect(QPoint(30, 40), QPoint(199, 149))},
+        SelectionCase{"OnePixelWide", {70, 20}, {71, 60}, Qt::LeftButton,
+                      {"70", "20", "71", "20", "71", "60", "70", "60"}, QRect(QPoint(70, 20), QPoint(70, 59))},
+        SelectionCase{"NoWidth", {70, 20}, {70, 60}, Qt::LeftButton,
+                      {"70", "20", "70", "20", "70", "60", "70", "60"}, QRect()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextureWindowTest, MovesOutsideTheAreaWhileHeldGoIntoTheFieldsAsTheyAre)
+{
+    picture("car.bmp", plainImage(100, 100, Blue));
+    TForm2 form;
+    open(form);
+    load(form, "car.bmp");
+    QTest::mousePress(form.Image1, Qt::LeftButton, {}, {20, 30});
+    QTest::mouseMove(form.Image1, {-15, 700});
+    EXPECT_EQ(corners(form), QStringList({"20", "30", "-15", "30", "-15", "700", "20", "700"}));
+    EXPECT_EQ(outlineMismatch(form.Image1->picture().Composed(), Blue, QRect(QPoint(-15, 30), QPoint(19, 699))), "");
+    QTest::mouseRelease(form.Image1, Qt::LeftButton, {}, {-15, 700});
+}
+
+TEST_F(TextureWindowTest, AClickWithoutPictureGivesABlankBitmapOfTheAreasSize)
+{
+    TForm2 form;
+    open(form);
+    click(form, {5, 5});
+    EXPECT_TRUE(Selecting);
+    const QImage blank = form.Image1->picture().Composed();
+    ASSERT_EQ(blank.size(), QSize(641, 441));
+    EXPECT_EQ(blank.pixel(640, 440), White);
+    EXPECT_EQ(blank.pixel(5, 5), White);
+
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(SideTextures[0].PictureWidth, 641);
+    EXPECT_EQ(SideTextures[0].PictureHeight, 441);
+}
+
+TEST_F(TextureWindowTest, WithoutPictureEveryMoveOfASelectionReportsTheLoad)
+{
+    TForm2 form;
+    open(form);
+    click(form, {5, 5});
+    moveTo(form, {20, 20});
+    moveTo(form, {30, 30});
+    EXPECT_EQ(host.errors, QStringList({"Unknown picture file extension (.)", "Unknown picture file extension (.)"}));
+    // The fields are set before the load fails.
+    EXPECT_EQ(corners(form), QStringList({"5", "5", "30", "5", "30", "30", "5", "30"}));
+}
+
+TEST_F(TextureWindowTest, OkWithoutPictureStoresNoSize)
+{
+    SideTextures[0].PictureWidth = 99;
+    SideTextures[0].PictureHeight = 98;
+    TForm2 form;
+    open(form);
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    EXPECT_EQ(SideTextures[0].PictureWidth, 0);
+    EXPECT_EQ(SideTextures[0].PictureHeight, 0);
+}
+
+TEST_F(TextureWindowTest, OnAnIconNoSelectionStarts)
+{
+    QImage icon(32, 32, QImage::Format_ARGB32);
+    icon.fill(Green);
+    picture("car.ico", icon, "ICO");
+    TForm2 form;
+    open(form);
+    load(form, "car.ico");
+    ASSERT_TRUE(host.errors.isEmpty()) << host.errors.join('|').toStdString();
+    ASSERT_EQ(form.Image1->picture().Kind(), morvel::PictureKind::Icon);
+    click(form, {3, 4});
+    EXPECT_EQ(host.errors, QStringList{"Can only modify an image if it contains a bitmap."});
+    EXPECT_FALSE(Selecting);
+    EXPECT_EQ(StartX, 0);
+    EXPECT_EQ(StartY, 0);
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    EXPECT_EQ(SideTextures[0].PictureWidth, 32);
+}
+
+TEST_F(TextureWindowTest, AnUnknownExtensionKeepsThePictureAndUpperCaseLoads)
+{
+    picture("first.bmp", plainImage(40, 20, Blue));
+    picture("CAR.BMP", plainImage(50, 25, Green));
+    picture("car.jpg", plainImage(10, 10, Green), "JPG");
+    TForm2 form;
+    open(form);
+    load(form, "first.bmp");
+    load(form, "car.jpg");
+    EXPECT_EQ(host.errors, QStringList{"Unknown picture file extension (.jpg)"});
+    EXPECT_EQ(form.Image1->picture().Width(), 40);
+
+    load(form, "CAR.BMP");
+    EXPECT_EQ(host.errors.size(), 1);
+    EXPECT_EQ(form.Image1->picture().Kind(), morvel::PictureKind::Bitmap);
+    EXPECT_EQ(form.Image1->picture().Width(), 50);
+    EXPECT_EQ(form.Image1->picture().CleanImage().pixel(10, 10), Green);
+}
+
+TEST_F(TextureWindowTest, OkStoresTheBareNameTheShownSizeAndTheCorners)
+{
+    const QString path = picture("car.bmp", plainImage(100, 50, Blue));
+    picture("other.bmp", plainImage(7, 7, Blue));
+    CurrentSide = 3;
+    TForm2 form;
+    open(form);
+    load(form, path);
+    // A new name typed but not loaded: the size is that of the picture shown.
+    form.Edit1->setText(dir.filePath("other.bmp"));
+    setCorners(form, {"1", "2", " 3", "$10", "-5", "6", "7", "8"});
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(SideTextures[3], (tkep{"other.bmp", 100, 50, 1, 2, 3, 16, -5, 6, 7, 8}));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(TextureWindowTest, OkWithABadCornerStoresNothingAndNamesTheFirstBadField)
+{
+    struct Case {
+        int field;  // 0 = Edit2 ... 7 = Edit9
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {{2, "12a", "'12a' is not a valid integer value."},
+                          {7, "", "'' is not a valid integer value."},
+                          {0, "3000000000", "'3000000000' is not a valid integer value."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SideTextures[0] = tkep{"old.bmp", 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+        host.errors.clear();
+        TForm2 form;
+        open(form);
+        host.errors.clear();  // old.bmp is not there to load
+        Selecting = true;
+        form.Edit1->setText("new.bmp");
+        QStringList texts(8, "9");
+        texts[c.field] = c.text;
+        if (c.field != 7)
+            texts[7] = "y";  // a later bad field is not the one named
+        setCorners(form, texts);
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        EXPECT_EQ(host.errors, QStringList{c.message});
+        EXPECT_EQ(SideTextures[0], (tkep{"old.bmp", 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_FALSE(Selecting);
+    }
+}
+
+TEST_F(TextureWindowTest, CancelAfterTypingLeavesTheEntryAndTheNextShowingShowsIt)
+{
+    SideTextures[0] = tkep{"car.bmp", 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    picture("car.bmp", plainImage(10, 10, Blue));
+    TForm2 form;
+    open(form);
+    form.Edit1->setText("typed.bmp");
+    setCorners(form, QStringList(8, "77"));
+    QTest::mouseClick(form.Button5, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(SideTextures[0], (tkep{"car.bmp", 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    open(form);
+    EXPECT_EQ(form.Edit1->text(), "car.bmp");
+    EXPECT_EQ(corners(form), QStringList({"1", "2", "3", "4", "5", "6", "7", "8"}));
+}
+
+TEST_F(TextureWindowTest, ASelectionLeftByCancelGoesOnAtTheNextShowing)
+{
+    picture("car.bmp", plainImage(300, 200, Blue));
+    SideTextures[4].PictureName = "car.bmp";
+    TForm2 form;
+    open(form);
+    load(form, "car.bmp");
+    click(form, {30, 40});
+    form.close();  // the close box
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(Selecting);
+
+    CurrentSide = 4;
+    open(form);
+    moveTo(form, {90, 60});
+    EXPECT_EQ(corners(form), QStringList({"30", "40", "90", "40", "90", "60", "30", "60"}));
+    EXPECT_EQ(outlineMismatch(form.Image1->picture().Composed(), Blue, QRect(QPoint(30, 40), QPoint(89, 59))), "");
+}
+
+TEST_F(TextureWindowTest, EnterAndEscapeCloseNothing)
+{
+    TForm2 form;
+    open(form);
+    QApplication::setActiveWindow(&form);
+    for (QWidget* target : {static_cast<QWidget*>(form.Edit4), static_cast<QWidget*>(form.Button2),
+                            static_cast<QWidget*>(&form)}) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            SCOPED_TRACE(target->objectName().toStdString() + " " + std::to_string(key));
+            target->setFocus();
+            QTest::keyClick(target, key);
+            EXPECT_TRUE(form.isVisible());
+        }
+    }
+    EXPECT_EQ(SideTextures[0], tkep{});
+}
+
+TEST_F(TextureWindowTest, ShowSelectedAreaOutlinesTheTypedCornersOnAFreshPicture)
+{
+    picture("car.bmp", plainImage(300, 200, Blue));
+    TForm2 form;
+    open(form);
+    load(form, "car.bmp");
+    click(form, {150, 120});
+    moveTo(form, {250, 180});
+    click(form, {250, 180});
+
+    setCorners(form, {"10", "20", "110", "20", "110", "80", "10", "80"});
+    QTest::mouseClick(form.Button4, Qt::LeftButton);
+    EXPECT_TRUE(host.errors.isEmpty());
+    // The earlier rectangle is gone; the closed outline has every corner pixel.
+    EXPECT_EQ(outlineMismatch(form.Image1->picture().Composed(), Blue, QRect(QPoint(10, 20), QPoint(110, 80))), "");
+    EXPECT_EQ(outlineMismatch(onScreen(form).copy(0, 0, 300, 200), Blue, QRect(QPoint(10, 20), QPoint(110, 80))), "");
+}
+
+TEST_F(TextureWindowTest, ShowSelectedAreaStopsAtTheFirstBadCornerKeepingItsLines)
+{
+    picture("car.bmp", plainImage(300, 200, Blue));
+    TForm2 form;
+    open(form);
+    // Corner 3 is read Y first: its bad Y is named, the lines to corner 2 stay.
+    setCorners(form, {"10", "20", "110", "20", "bad x", "bad y", "10", "80"});
+    load(form, "car.bmp");
+    QTest::mouseClick(form.Button4, Qt::LeftButton);
+    EXPECT_EQ(host.errors, QStringList{"'bad y' is not a valid integer value."});
+    const QImage drawn = form.Image1->picture().Composed();
+    EXPECT_EQ(drawn.pixel(10, 20), Red);
+    EXPECT_EQ(drawn.pixel(109, 20), Red);
+    EXPECT_EQ(drawn.pixel(10, 21), Blue);
+}
+
+TEST_F(TextureWindowTest, ASelectionFollowsTheFileAndTheNameAsTheyAreNow)
+{
+    const QString path = picture("car.bmp", plainImage(200, 100, Blue));
+    picture("next.bmp", plainImage(150, 120, Green));
+    TForm2 form;
+    open(form);
+    load(form, "car.bmp");
+    click(form, {10, 10});
+    moveTo(form, {40, 30});
+
+    // Replaced on disk between two moves.
+    ASSERT_TRUE(QFile::remove(path));
+    picture("car.bmp", plainImage(120, 90, Green));
+    moveTo(form, {50, 40});
+    EXPECT_EQ(form.Image1->picture().Width(), 120);
+    EXPECT_EQ(outlineMismatch(form.Image1->picture().Composed(), Green, QRect(QPoint(10, 10), QPoint(49, 39))), "");
+    EXPECT_EQ(outlineMismatch(onScreen(form).copy(0, 0, 120, 90), Green, QRect(QPoint(10, 10), QPoint(49, 39))), "");
+
+    // Removed: every move reports it and the picture stays with its last rectangle.
+    ASSERT_TRUE(QFile::remove(path));
+    moveTo(form, {60, 50});
+    moveTo(form, {61, 51});
+    EXPECT_EQ(host.errors, QStringList({"Cannot open file car.bmp.", "Cannot open file car.bmp."}));
+    EXPECT_EQ(corners(form), QStringList({"10", "10", "61", "10", "61", "51", "10", "51"}));
+    EXPECT_EQ(outlineMismatch(form.Image1->picture().Composed(), Green, QRect(QPoint(10, 10), QPoint(49, 39))), "");
+
+    // A name typed during the selection is taken at the next move.
+    form.Edit1->setText("next.bmp");
+    moveTo(form, {70, 60});
+    EXPECT_EQ(host.errors.size(), 2);
+    EXPECT_EQ(form.Image1->picture().Height(), 120);
+}
+
+TEST_F(TextureWindowTest, BrowsePutsTheDialogsNameInTheFieldWithoutLoading)
+{
+    TForm2 form;
+    open(form);
+    form.Edit1->setText("typed.bmp");
+    QTest::mouseClick(form.Button1, Qt::LeftButton);  // cancelled, nothing confirmed yet
+    EXPECT_EQ(form.Edit1->text(), "");
+
+    const QString chosen = picture("car.bmp", plainImage(10, 10, Blue));
+    host.fileAnswers.push_back(chosen);
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    EXPECT_EQ(form.Edit1->text(), chosen);
+    EXPECT_TRUE(form.Image1->picture().Empty());
+
+    form.Edit1->setText("typed.bmp");
+    QTest::mouseClick(form.Button1, Qt::LeftButton);  // cancelled: the last confirmed name comes back
+    EXPECT_EQ(form.Edit1->text(), chosen);
+    ASSERT_EQ(host.fileRequests.size(), 3u);
+    EXPECT_EQ(host.fileRequests[2].kind, morvel::FileDialogKind::Open);
+    EXPECT_EQ(host.fileRequests[2].initial, chosen);
+
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    EXPECT_EQ(SideTextures[0].PictureName, "car.bmp");
+}
+
+TEST_F(TextureWindowTest, AGenerationAfterwardsCarriesTheStoredRegion)
+{
+    picture("car.bmp", plainImage(100, 50, Blue));
+    TForm2 form;
+    open(form);
+    load(form, "car.bmp");
+    click(form, {30, 40});
+    moveTo(form, {80, 10});
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+
+    const morvel::FieldTexts fields = {"1,8", "1,4", "4,2", "out.b3d", "0,9", "1,2", "2",
+                                       "0,8", "1,2", "1",   "0,9", "1",   "0,3"};
+    morvel::StringOutput out;
+    morvel::WriteBody(out, fields, SideTextures);
+    const std::string block = "[Texture]\r\n\r\nLoad car.bmp\r\n"
+                              "Coordinates 1,0.30,0.80\r\nCoordinates 2,0.80,0.80\r\n"
+                              "Coordinates 3,0.80,0.20\r\nCoordinates 0,0.30,0.20\r\n"
+                              "Transparent 0,0,255\r\n";
+    const std::string& text = out.text();
+    const std::size_t first = text.find(block);
+    ASSERT_NE(first, std::string::npos) << text;
+    // Side 0 is written with both side walls.
+    EXPECT_NE(text.find(block, first + 1), std::string::npos);
+}
+
+}  // namespace
