@@ -1,0 +1,53 @@
+#pragma once
+// What the viewer draws: the faces of a B3D object with their pictures loaded, ready for the
+// renderer. Built from the core reader's result; picture loading happens here, on the Qt side.
+
+#include "generator/b3dreader.h"
+
+#include <QImage>
+#include <QList>
+#include <QPolygonF>
+#include <QString>
+#include <QVector3D>
+
+#include <vector>
+
+namespace morvel {
+
+struct SceneFace {
+    QList<QVector3D> corners;
+    // Points to the side from which the corners run clockwise, the side the face is seen
+    // from; zero for a face without area.
+    QVector3D normal;
+    int texture = -1;          // into Scene::textures; -1 draws the flat colour
+    QPolygonF textureCorners;  // in picture pixels, one per corner, when textured
+};
+
+struct Scene {
+    std::vector<SceneFace> faces;
+    // ARGB32 premultiplied, the mesh's transparent colour already made see-through.
+    std::vector<QImage> textures;
+    QVector3D boundsMin;
+    QVector3D boundsMax;
+    // The reader's problems and the pictures that failed to load, in line order.
+    std::vector<B3dProblem> problems;
+
+    QVector3D center() const { return (boundsMin + boundsMax) / 2; }
+    // Half the diagonal of the bounds: a sphere around center() holding every corner.
+    float radius() const { return (boundsMax - boundsMin).length() / 2; }
+};
+
+// The picture at path with every pixel of colour key made fully transparent. Bitmaps, icons and
+// metafiles go through the program's own decoder; other kinds Qt reads are taken as well.
+// Fails (morvel::Error) with the decoder's message.
+QImage loadTexture(const QString& path, const std::optional<B3dColor>& key);
+
+// Loads every picture the object names (each file once per transparent colour). A face is
+// textured when its mesh's picture loaded and each of its corners has texture coordinates.
+Scene buildScene(const B3dObject& object);
+
+// Reads the object file and builds its scene. A file that cannot be read fails with the file
+// error's message.
+Scene loadScene(const QString& fileName);
+
+}  // namespace morvel
