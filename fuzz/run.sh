@@ -5,6 +5,7 @@
 # <build>/artifacts/.
 #   FUZZ_SECONDS  time per target (default 60)
 #   FUZZ_BUILD    build folder (default build-fuzz)
+#   FUZZ_GUI      ON or OFF: with or without the Qt targets (default ON when Qt 6 is installed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,16 +17,31 @@ for tool in clang clang++ cmake ninja; do
 done
 
 # The picture targets need the Qt build; without Qt only the core targets are built.
-gui=OFF
-if command -v pkg-config >/dev/null && pkg-config --exists Qt6Widgets Qt6Gui Qt6Svg; then
-  gui=ON
+gui="${FUZZ_GUI:-}"
+if [ -z "$gui" ]; then
+  gui=OFF
+  if command -v pkg-config >/dev/null && pkg-config --exists Qt6Widgets Qt6Gui Qt6Svg; then
+    gui=ON
+  fi
 fi
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMORVEL_BUILD_FUZZ=ON -DMORVEL_BUILD_TESTS=OFF -DMORVEL_BUILD_BENCH=OFF -DMORVEL_BUILD_GUI="$gui" >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Quiet unless it fails.
+quietly() {
+  if ! "$@" >"$work/step.log" 2>&1; then
+    cat "$work/step.log"
+    echo "fuzz: failed: $*" >&2
+    exit 1
+  fi
+}
+
+quietly env CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMORVEL_BUILD_FUZZ=ON -DMORVEL_BUILD_TESTS=OFF -DMORVEL_BUILD_BENCH=OFF -DMORVEL_BUILD_GUI="$gui"
 
 named=$(grep -v '^[[:space:]]*#' fuzz/CMakeLists.txt | grep -oE 'morvel_fuzz_target\([[:space:]]*fuzz_[A-Za-z0-9_]+' |
-        sed -E 's/.*\([[:space:]]*//' | sort -u)
+        sed -E 's/.*\([[:space:]]*//' | sort -u || true)
 known=$(cmake --build "$build" --target help | sed -nE 's/^(fuzz_[A-Za-z0-9_]+):.*/\1/p' | sort -u)
 targets=()
 for t in $named; do
@@ -41,10 +57,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 echo "fuzz: building ${targets[*]}"
-cmake --build "$build" --target "${targets[@]}" -j "$(nproc)" >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+quietly cmake --build "$build" --target "${targets[@]}" -j "$(nproc)"
 mkdir -p "$build/artifacts"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
