@@ -53,7 +53,7 @@ const Scene& bodyScene()
         int quad = 0;
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("Load ", 0) == 0) {
-                const QString name = QString("panel%1.bmp").arg(quad);
+                const QString name = QString("panel%1.png").arg(quad);
                 if (!pattern(quad).save(dir.filePath(name)))
                     throw std::runtime_error("cannot write a picture");
                 line = "Load " + name.toStdString();

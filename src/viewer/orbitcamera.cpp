@@ -27,8 +27,13 @@ void OrbitCamera::frame(const QVector3D& center, float radius)
 
 void OrbitCamera::rotate(float dx, float dy)
 {
-    yaw_ = std::remainder(yaw_ - dx * DegreesPerPixel, 360.0f);
-    pitch_ = std::clamp(pitch_ + dy * DegreesPerPixel, -89.0f, 89.0f);
+    setAngles(yaw_ - dx * DegreesPerPixel, pitch_ + dy * DegreesPerPixel);
+}
+
+void OrbitCamera::setAngles(float yaw, float pitch)
+{
+    yaw_ = std::remainder(yaw, 360.0f);
+    pitch_ = std::clamp(pitch, -89.0f, 89.0f);
 }
 
 void OrbitCamera::zoom(float steps)

@@ -43,6 +43,8 @@ public:
     // Drag by a number of pixels: right turns the object to the right, down tips its top towards
     // the viewer.
     void rotate(float dx, float dy);
+    // Degrees as yaw() and pitch() give them; pitch is kept within +-89.
+    void setAngles(float yaw, float pitch);
     // Wheel steps: positive comes closer. Never closer than just outside the framed sphere.
     void zoom(float steps);
 

@@ -4,6 +4,7 @@
 #include "platform/picturefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
@@ -31,13 +32,14 @@ QVector3D newellNormal(const QList<QVector3D>& corners)
 QImage loadTexture(const QString& path, const std::optional<B3dColor>& key)
 {
     QImage image;
-    try {
+    const QString kind = QFileInfo(path).suffix().toLower();
+    if (kind == "bmp" || kind == "ico" || kind == "emf" || kind == "wmf") {
         image = decodePictureFile(QFile::encodeName(path).toStdString()).image;
-    } catch (const Error&) {
-        // Pictures of kinds the program's own decoder does not take (png, jpg, ...).
+    } else {
+        // Kinds Morvel's texture window does not offer, but an object file may name (png, jpg).
         QImageReader reader(path);
         if (!reader.read(&image))
-            throw;
+            throw Error(reader.errorString().toStdString());
     }
     image.convertTo(QImage::Format_ARGB32);
     if (key) {

@@ -38,8 +38,8 @@ struct Scene {
 };
 
 // The picture at path with every pixel of colour key made fully transparent. Bitmaps, icons and
-// metafiles go through the program's own decoder; other kinds Qt reads are taken as well.
-// Fails (morvel::Error) with the decoder's message.
+// metafiles go through the program's own decoder, other kinds through Qt's readers. Fails
+// (morvel::Error) with the decoder's message.
 QImage loadTexture(const QString& path, const std::optional<B3dColor>& key);
 
 // Loads every picture the object names (each file once per transparent colour). A face is
