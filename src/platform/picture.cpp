@@ -70,7 +70,9 @@ bool clipLine(QPoint& a, QPoint& b)
 
 QRegion strokeRegion(const Stroke& stroke)
 {
-    const QRect box = QRect(stroke.a, stroke.b).normalized();
+    // Built from the ordered corners: QRect::normalized() moves reversed edges by a pixel.
+    const QRect box(QPoint(std::min(stroke.a.x(), stroke.b.x()), std::min(stroke.a.y(), stroke.b.y())),
+                    QPoint(std::max(stroke.a.x(), stroke.b.x()), std::max(stroke.a.y(), stroke.b.y())));
     if (stroke.shape == Stroke::Shape::Line)
         return box;
     QRegion region;
@@ -248,17 +250,22 @@ void Picture::Paint(QPainter& painter, const QRegion& region) const
     if (!present_)
         return;
     const QRect bounds = image_.rect();
+    painter.save();
     for (const QRect& part : region) {
         const QRect visible = part & bounds;
-        if (!visible.isEmpty())
-            painter.drawImage(visible.topLeft(), image_, visible);
+        if (visible.isEmpty())
+            continue;
+        // Clipped to one rectangle the raster engine copies the pixels line by line; under the
+        // whole region's clip it blends span by span, and farms a thin strip's spans out to
+        // worker threads, which costs more than the copy.
+        painter.setClipRect(visible);
+        painter.drawImage(visible.topLeft(), image_, visible);
     }
-    if (strokes_.empty())
-        return;
-    // Lines beyond the picture's edge are lost, as they are when drawn into the picture itself.
-    painter.save();
-    painter.setClipRegion(region & bounds);
-    drawStrokes(painter);
+    if (!strokes_.empty()) {
+        // Lines beyond the picture's edge are lost, as they are when drawn into the picture itself.
+        painter.setClipRegion(region & bounds);
+        drawStrokes(painter);
+    }
     painter.restore();
 }
 

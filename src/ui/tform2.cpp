@@ -272,15 +272,21 @@ void TForm2::Image1MouseMove(Qt::KeyboardModifiers, int x, int y)
     morvel::guarded([this, x, y] {
         if (!Selecting)
             return;
-        // Corner 1 is the start point, corner 3 the pointer, unsorted.
-        Edit2->setText(fieldText(StartX));
-        Edit3->setText(fieldText(StartY));
-        Edit5->setText(fieldText(StartY));
-        Edit8->setText(fieldText(StartX));
-        Edit4->setText(fieldText(x));
-        Edit6->setText(fieldText(x));
-        Edit7->setText(fieldText(y));
-        Edit9->setText(fieldText(y));
+        // Corner 1 is the start point, corner 3 the pointer, unsorted. A field that already
+        // shows its value is left alone: the start point's four fields repaint only once.
+        const auto set = [](QLineEdit* field, std::int32_t value) {
+            const QString text = fieldText(value);
+            if (field->text() != text)
+                field->setText(text);
+        };
+        set(Edit2, StartX);
+        set(Edit3, StartY);
+        set(Edit5, StartY);
+        set(Edit8, StartX);
+        set(Edit4, x);
+        set(Edit6, x);
+        set(Edit7, y);
+        set(Edit9, y);
         // The picture is taken afresh from the file and the name field as they are now (an
         // unchanged file is not decoded again), which also takes the last rectangle away.
         loadPicture();

@@ -220,7 +220,7 @@ TEST_F(PictureTest, AMovingOutlineRepaintsOnlyTheOldAndNewOutlines)
 {
     const std::string path = file("big.bmp", 600, 400);
     picture.LoadFromFile(path);
-    EXPECT_EQ(changes, QRegion(0, 0, 600, 400));
+    EXPECT_TRUE(changes.xored(QRegion(0, 0, 600, 400)).isEmpty());
     picture.Rectangle(10, 10, 110, 60);
 
     changes = QRegion();
@@ -231,13 +231,13 @@ TEST_F(PictureTest, AMovingOutlineRepaintsOnlyTheOldAndNewOutlines)
         for (const QPoint& p : outlineOf(box))
             expected += QRect(p, QSize(1, 1));
     }
-    EXPECT_EQ(changes, expected);
+    EXPECT_TRUE(changes.xored(expected).isEmpty());
     EXPECT_EQ(picture.Strokes().size(), 1u);
 
     // A new picture repaints both the old and the new extent.
     changes = QRegion();
     picture.LoadFromFile(file("small.bmp", 50, 700));
-    EXPECT_EQ(changes, QRegion(0, 0, 600, 400) + QRegion(0, 0, 50, 700));
+    EXPECT_TRUE(changes.xored(QRegion(0, 0, 600, 400) + QRegion(0, 0, 50, 700)).isEmpty());
 }
 
 }  // namespace
