@@ -158,13 +158,18 @@ TEST_F(PictureTest, DrawingNeedsABitmap)
     EXPECT_EQ(picture.Height(), 441);
     EXPECT_TRUE(redPixels(picture.Composed()).empty());
 
-    picture.Assign(morvel::DecodedPicture{PictureKind::Icon, whiteImage(16, 16)});
-    const QImage icon = picture.Composed();
     const std::string message = "Can only modify an image if it contains a bitmap";
-    EXPECT_EQ(errorOf([&] { picture.SetPenRed(); }), message);
-    EXPECT_EQ(errorOf([&] { picture.Rectangle(0, 0, 5, 5); }), message);
-    EXPECT_EQ(errorOf([&] { picture.LineTo(5, 5); }), message);
-    EXPECT_EQ(picture.Composed(), icon);
+    for (PictureKind kind : {PictureKind::Icon, PictureKind::Metafile}) {
+        SCOPED_TRACE(int(kind));
+        picture.Assign(morvel::DecodedPicture{kind, whiteImage(16, 16)});
+        const QImage shown = picture.Composed();
+        EXPECT_EQ(errorOf([&] { picture.SetPenRed(); }), message);
+        EXPECT_EQ(errorOf([&] { picture.Rectangle(0, 0, 5, 5); }), message);
+        EXPECT_EQ(errorOf([&] { picture.MoveTo(1, 1); }), message);
+        EXPECT_EQ(errorOf([&] { picture.LineTo(5, 5); }), message);
+        EXPECT_EQ(picture.Composed(), shown);
+        EXPECT_EQ(picture.Kind(), kind);
+    }
     EXPECT_TRUE(picture.Strokes().empty());
 }
 
