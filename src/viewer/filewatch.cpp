@@ -59,7 +59,7 @@ void FileWatch::watchPaths()
     if (QFileInfo::exists(path_) && !watcher_.files().contains(path_))
         watcher_.addPath(path_);
     const QString folder = QFileInfo(path_).absolutePath();
-    if (!watcher_.directories().contains(folder))
+    if (QFileInfo(folder).isDir() && !watcher_.directories().contains(folder))
         watcher_.addPath(folder);
 }
 

@@ -1,4 +1,5 @@
 // morvel-view [FILE.b3d]: shows a B3D object in 3D and follows every change Morvel makes to it.
+#include "platform/guard.h"
 #include "viewer/viewerwindow.h"
 
 #include <QApplication>
@@ -20,6 +21,6 @@ int main(int argc, char** argv)
     morvel::ViewerWindow window;
     window.show();
     if (!parser.positionalArguments().isEmpty())
-        window.openFile(parser.positionalArguments().constFirst());
+        morvel::guarded([&] { window.openFile(parser.positionalArguments().constFirst()); });
     return app.exec();
 }

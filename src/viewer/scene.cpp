@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace morvel {
@@ -25,6 +26,17 @@ QVector3D newellNormal(const QList<QVector3D>& corners)
         n += QVector3D::crossProduct(a, b);
     }
     return n.lengthSquared() > 0 ? n.normalized() : QVector3D();
+}
+
+QVector3D centerOf(QList<QVector3D> corners)
+{
+    std::sort(corners.begin(), corners.end(), [](const QVector3D& a, const QVector3D& b) {
+        return std::make_tuple(a.x(), a.y(), a.z()) < std::make_tuple(b.x(), b.y(), b.z());
+    });
+    QVector3D sum;
+    for (const QVector3D& c : corners)
+        sum += c;
+    return sum / float(corners.size());
 }
 
 }  // namespace
@@ -109,6 +121,7 @@ Scene buildScene(const B3dObject& object)
                     mapped = false;
             }
             out.normal = newellNormal(out.corners);
+            out.center = centerOf(out.corners);
             if (mapped)
                 out.texture = texture;
             else

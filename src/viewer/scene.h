@@ -19,6 +19,9 @@ struct SceneFace {
     // Points to the side from which the corners run clockwise, the side the face is seen
     // from; zero for a face without area.
     QVector3D normal;
+    // The mean of the corners, summed in a fixed order of the points, so that the two faces of
+    // a panel written once for each facing get exactly the same one.
+    QVector3D center;
     int texture = -1;          // into Scene::textures; -1 draws the flat colour
     QPolygonF textureCorners;  // in picture pixels, one per corner, when textured
 };

@@ -59,21 +59,20 @@ void renderScene(QPainter& painter, const QSize& size, const Scene& scene, const
         const bool back = QVector3D::dotProduct(face.normal, view.eye - face.corners.front()) <= 0;
         if (back && !options.showBackFaces)
             continue;
-        Visible v{&face, 0, back, {}};
+        Visible v{&face, view.depth(face.center), back, {}};
         bool inFront = true;
         for (const QVector3D& corner : face.corners) {
-            const float depth = view.depth(corner);
-            inFront = inFront && depth > nearest;
-            v.depth += depth;
+            inFront = inFront && view.depth(corner) > nearest;
             v.screen.append(view.project(corner));
         }
-        if (!inFront)
-            continue;
-        v.depth /= float(face.corners.size());
-        faces.push_back(std::move(v));
+        if (inFront)
+            faces.push_back(std::move(v));
     }
-    // Painter's order: farthest first.
-    std::stable_sort(faces.begin(), faces.end(), [](const Visible& a, const Visible& b) { return a.depth > b.depth; });
+    // Painter's order: farthest first; of a panel's two faces, the one seen from behind goes
+    // under the other.
+    std::stable_sort(faces.begin(), faces.end(), [](const Visible& a, const Visible& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.back && !b.back;
+    });
 
     painter.save();
     painter.setPen(Qt::NoPen);

@@ -23,6 +23,11 @@ namespace {
 // A file of thousands of bad lines (not an object at all) still lists quickly.
 constexpr std::size_t MaxListedProblems = 1000;
 
+QString counted(std::size_t n, const QString& one, const QString& many)
+{
+    return QString("%1 %2").arg(n).arg(n == 1 ? one : many);
+}
+
 }  // namespace
 
 ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent)
@@ -66,7 +71,8 @@ void ViewerWindow::createActions()
 
 void ViewerWindow::openFile(const QString& fileName)
 {
-    fileName_ = fileName;
+    // Absolute, so that a file dialog moving the current folder cannot change what is reloaded.
+    fileName_ = QFileInfo(fileName).absoluteFilePath();
     setWindowTitle(tr("%1 - Morvel Viewer").arg(QFileInfo(fileName).fileName()));
     watch_.setFile(fileName);
     load(false);
@@ -103,9 +109,9 @@ void ViewerWindow::load(bool keepCamera)
         problems_->addItem(tr("... and %1 more").arg(scene->problems.size() - MaxListedProblems));
     problems_->setVisible(!scene->problems.empty());
 
-    QString text = tr("%1: %2 faces").arg(shown).arg(scene->faces.size());
+    QString text = tr("%1: %2").arg(shown, counted(scene->faces.size(), tr("face"), tr("faces")));
     if (!scene->problems.empty())
-        text += tr(", %1 problems (listed below)").arg(scene->problems.size());
+        text += tr(", %1 (listed below)").arg(counted(scene->problems.size(), tr("problem"), tr("problems")));
     if (keepCamera)
         text += tr(", reloaded %1").arg(QTime::currentTime().toString("HH:mm:ss"));
     statusBar()->showMessage(text);

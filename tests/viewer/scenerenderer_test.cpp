@@ -114,6 +114,26 @@ TEST(SceneRenderer, NearerFacesCoverFartherOnesWhateverTheFileOrder)
     }
 }
 
+TEST(SceneRenderer, APanelWrittenForEachFacingShowsItsFrontFaceOverTheWarningColour)
+{
+    ScratchDir dir;
+    test::writePicture(dir.file("red.png"), Qt::red);
+    // Seen from either side, one face is seen from its front and the other in the warning colour.
+    const std::string front = test::frontQuad(0.3, "red.png");
+    const std::string back = test::backQuad(0.3);
+    for (const auto& text : {front + back, back + front}) {
+        SCOPED_TRACE(text);
+        const Scene scene = sceneOf(text, dir);
+        for (const float yaw : {-50.0f, -10.0f, 0.0f, 20.0f, 45.0f}) {
+            SCOPED_TRACE(yaw);
+            EXPECT_EQ(centre(render(scene, cameraAt(scene, yaw, 33), true)), QColor(Qt::red));
+            const QColor behind = centre(render(scene, cameraAt(scene, 180 + yaw, 33), true));
+            EXPECT_NE(behind, BackFaceColor);
+            EXPECT_NE(behind, BackgroundColor);
+        }
+    }
+}
+
 TEST(SceneRenderer, TheFirstViewFramesTheWholeBodyFromTheFrontLeftAbove)
 {
     StringOutput out;

@@ -37,6 +37,18 @@ inline std::string frontQuad(double z, const std::string& texture = "")
     return text;
 }
 
+// The same face seen from behind: its corners in the opposite order.
+inline std::string backQuad(double z)
+{
+    const std::string zs = std::to_string(z);
+    return "[Meshbuilder]\n"
+           "Vertex 1.00, -1.00, " + zs + "\n"
+           "Vertex 1.00, 1.00, " + zs + "\n"
+           "Vertex -1.00, 1.00, " + zs + "\n"
+           "Vertex -1.00, -1.00, " + zs + "\n"
+           "Face 0,1,2,3\n";
+}
+
 // A picture of four quarters: top-left, top-right, bottom-left, bottom-right.
 inline void writePicture(const std::string& path, QColor tl, QColor tr, QColor bl, QColor br)
 {

@@ -63,11 +63,12 @@ TEST(ViewerWindow, FileOpenShowsTheObjectAndListsItsProblemsByLine)
                                            "Line 15: Face index 7 has no vertex (the mesh has 4)",
                                            "Line 16: Texture file not found: \"gone.bmp\""}));
     EXPECT_TRUE(window.problemList()->isVisible());
-    EXPECT_EQ(status(window), "odd.b3d: 1 faces, 3 problems (listed below)");
+    EXPECT_EQ(status(window), "odd.b3d: 1 face, 3 problems (listed below)");
     EXPECT_TRUE(host.errors.isEmpty());
 
     // Cancelling the dialog leaves everything as it was.
     window.openAction()->trigger();
+    EXPECT_EQ(host.fileRequests.size(), 2u);
     EXPECT_EQ(window.fileName(), QString::fromStdString(dir.file("odd.b3d")));
 
     window.backFacesAction()->trigger();
