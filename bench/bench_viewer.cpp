@@ -69,14 +69,14 @@ const Scene& bodyScene()
     return scene;
 }
 
-void redraw(benchmark::State& state, float zoomSteps, bool smooth)
+void redraw(benchmark::State& state, float zoomSteps)
 {
     const Scene& scene = bodyScene();
     OrbitCamera camera;
     camera.frame(scene.center(), scene.radius());
     camera.zoom(zoomSteps);
     QImage target(1280, 800, QImage::Format_ARGB32_Premultiplied);
-    const RenderOptions options{false, smooth};
+    const RenderOptions options;
     for (auto _ : state) {
         QPainter painter(&target);
         renderScene(painter, target.size(), scene, camera, options);
@@ -85,13 +85,11 @@ void redraw(benchmark::State& state, float zoomSteps, bool smooth)
     }
 }
 
-void BM_RedrawFirstView(benchmark::State& state) { redraw(state, 0, true); }
-void BM_RedrawClose(benchmark::State& state) { redraw(state, 4, true); }
-void BM_RedrawFirstViewUnfiltered(benchmark::State& state) { redraw(state, 0, false); }
+void BM_RedrawFirstView(benchmark::State& state) { redraw(state, 0); }
+void BM_RedrawClose(benchmark::State& state) { redraw(state, 4); }
 
 BENCHMARK(BM_RedrawFirstView)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_RedrawClose)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_RedrawFirstViewUnfiltered)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -76,7 +76,7 @@ void renderScene(QPainter& painter, const QSize& size, const Scene& scene, const
 
     painter.save();
     painter.setPen(Qt::NoPen);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, options.smooth);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const Visible& v : faces) {
         QTransform mapping;
         if (v.back) {

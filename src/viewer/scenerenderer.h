@@ -14,7 +14,6 @@ struct Scene;
 
 struct RenderOptions {
     bool showBackFaces = false;  // faces seen from behind, in BackFaceColor instead of hidden
-    bool smooth = true;          // bilinear filtering of the pictures
 };
 
 inline const QColor BackgroundColor(46, 52, 64);

@@ -41,7 +41,7 @@ QImage render(const Scene& scene, const OrbitCamera& camera, bool showBackFaces 
 {
     QImage image(Viewport, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
-    renderScene(painter, Viewport, scene, camera, {showBackFaces, true});
+    renderScene(painter, Viewport, scene, camera, {showBackFaces});
     return image;
 }
 
