@@ -50,8 +50,10 @@ QColor centre(const QImage& image) { return image.pixelColor(image.width() / 2, 
 TEST(SceneRenderer, AFaceIsSeenOnlyFromTheSideItsCornersRunClockwise)
 {
     ScratchDir dir;
-    test::writePicture(dir.file("red.png"), Qt::red);
-    const Scene scene = sceneOf(test::frontQuad(0, "red.png"), dir);
+    // A bitmap, as Morvel's texture window takes: read by the program's own decoder.
+    test::writePicture(dir.file("red.bmp"), Qt::red);
+    const Scene scene = sceneOf(test::frontQuad(0, "red.bmp"), dir);
+    ASSERT_EQ(scene.textures.size(), 1u);
     struct Case {
         const char* name;
         float yaw;
