@@ -40,14 +40,20 @@ std::int32_t clampedCoordinate(double value)
 }
 
 // EMR_HEADER offsets.
-constexpr std::size_t kBounds = 8, kFrame = 24, kDevicePixels = 72, kDeviceMillimetres = 80;
+constexpr std::size_t kBounds = 8, kFrame = 24, kDescriptionLength = 60, kDescriptionOffset = 64;
+constexpr std::size_t kDevicePixels = 72, kDeviceMillimetres = 80;
 
 // libemf2svg maps the header's bounds (reference-device pixels) onto the picture, while the
 // picture's natural size comes from the frame (0.01 mm). Rewrite the bounds as the frame in
 // reference-device pixels, so the frame is what fills the picture, as when Windows plays it;
-// also give the reference device a sane resolution (96 dpi) where the file's is unusable.
+// also give the reference device a sane resolution (96 dpi) where the file's is unusable, and
+// drop the description.
 void mendHeader(std::string& b)
 {
+    // The description is never drawn, and libemf2svg reads it without minding where it ends.
+    writeInt32(b, kDescriptionLength, 0);
+    writeInt32(b, kDescriptionOffset, 0);
+
     double pixelsPerMmX = 0, pixelsPerMmY = 0;
     const std::int32_t pxX = readInt32(b, kDevicePixels), pxY = readInt32(b, kDevicePixels + 4);
     const std::int32_t mmX = readInt32(b, kDeviceMillimetres), mmY = readInt32(b, kDeviceMillimetres + 4);

@@ -22,6 +22,13 @@
 // where even only the libraries may be instrumented).
 extern "C" void __asan_init() __attribute__((weak));
 
+// Under AddressSanitizer, which cannot run with a limit on address space, memory is limited
+// through its own options instead (the environment's options still win).
+extern "C" const char* __asan_default_options()
+{
+    return "hard_rss_limit_mb=2048:max_allocation_size_mb=1024:allocator_may_return_null=1";
+}
+
 namespace {
 
 using morvel::picture::kMaxPixelBytes;
@@ -38,14 +45,15 @@ void setLimit(int resource, rlim_t soft, rlim_t hard)
 
 // Limits this process puts on itself before it reads anything (Morvel adds a limit on the time
 // it waits): no core files, eight seconds of processor time, no output beyond the largest
-// picture, and 4 GiB of address space (not under AddressSanitizer, which reserves far more).
+// picture, and 1.5 GiB of address space (the largest picture needs about 600 MiB; not under
+// AddressSanitizer, which reserves far more).
 void limitResources()
 {
     setLimit(RLIMIT_CORE, 0, 0);
     setLimit(RLIMIT_CPU, 8, 9);
     setLimit(RLIMIT_FSIZE, kMaxPixelBytes + 4096, kMaxPixelBytes + 4096);
     if (&__asan_init == nullptr)
-        setLimit(RLIMIT_AS, rlim_t{4} << 30, rlim_t{4} << 30);
+        setLimit(RLIMIT_AS, rlim_t{1536} << 20, rlim_t{1536} << 20);
 }
 
 bool readInput(std::string& bytes)

@@ -61,6 +61,40 @@ std::int64_t pixelsOf(double length, double unitsPerInch)
     return std::max<std::int64_t>(1, std::llround(pixels));
 }
 
+// A device-independent bitmap carried by a metafile record, its header at `at` with `room`
+// bytes of the record from there: its size and colour claims must be sane and its colour table
+// must lie within the record, since decoders allocate by these claims before reading.
+bool embeddedBitmapIsSane(std::string_view b, std::size_t at, std::uint64_t room)
+{
+    if (room < 12)
+        return false;
+    const std::uint32_t headerSize = u32(b, at);
+    std::int64_t width = 0, height = 0;
+    unsigned bits = 0;
+    std::uint64_t colours = 0, colourBytes = 4;
+    if (headerSize == 12) {  // BITMAPCOREHEADER
+        width = u16(b, at + 4);
+        height = u16(b, at + 6);
+        bits = u16(b, at + 10);
+        colours = bits <= 8 ? 1u << bits : 0;
+        colourBytes = 3;
+    } else {
+        if (headerSize < 40 || headerSize > room)
+            return false;
+        width = s32(b, at + 4);
+        height = s32(b, at + 8);
+        bits = u16(b, at + 14);
+        const std::uint32_t used = u32(b, at + 32);
+        if (used > 256)
+            return false;
+        colours = used != 0 ? used : (bits <= 8 ? 1u << bits : 0);
+    }
+    // A depth of 0 goes with JPEG or PNG contents.
+    if ((bits != 0 && !validDibDepth(bits)) || !sizeWithinLimits(width, height < 0 ? -height : height))
+        return false;
+    return headerSize + colours * colourBytes <= room;
+}
+
 constexpr std::uint32_t kEmrHeader = 1;
 constexpr std::uint32_t kEmrEof = 14;
 constexpr std::uint32_t kEmfSignature = 0x464D4520;  // " EMF"
@@ -69,6 +103,71 @@ constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr std::size_t kPlaceableSize = 22;
 constexpr std::size_t kMetaHeaderSize = 18;
 constexpr double kHundredthsOfMmPerInch = 2540.0;
+
+// The bitmaps of an EMF record that carries any: at `fields` in the record, offBmi, cbBmi,
+// offBits and cbBits (offsets from the record's start).
+void checkEnhancedBitmap(std::string_view b, std::size_t record, std::uint32_t size, std::size_t fields)
+{
+    if (size < fields + 16)
+        fail(kMetafileNotValid);
+    const std::uint32_t infoOffset = u32(b, record + fields), infoBytes = u32(b, record + fields + 4);
+    const std::uint32_t bitsOffset = u32(b, record + fields + 8), bitsBytes = u32(b, record + fields + 12);
+    if (infoBytes != 0
+        && (!fits(infoOffset, infoBytes, size) || !embeddedBitmapIsSane(b, record + infoOffset, size - infoOffset)))
+        fail(kMetafileNotValid);
+    if (bitsBytes != 0 && !fits(bitsOffset, bitsBytes, size))
+        fail(kMetafileNotValid);
+}
+
+void checkEnhancedBitmaps(std::string_view b, std::size_t record, std::uint32_t type, std::uint32_t size)
+{
+    switch (type) {
+    case 76:   // EMR_BITBLT
+    case 77:   // EMR_STRETCHBLT
+    case 114:  // EMR_ALPHABLEND
+    case 116:  // EMR_TRANSPARENTBLT
+        checkEnhancedBitmap(b, record, size, 84);
+        break;
+    case 78:  // EMR_MASKBLT: the source, then the mask
+        checkEnhancedBitmap(b, record, size, 84);
+        checkEnhancedBitmap(b, record, size, 112);
+        break;
+    case 79:  // EMR_PLGBLT
+        checkEnhancedBitmap(b, record, size, 96);
+        checkEnhancedBitmap(b, record, size, 124);
+        break;
+    case 80:  // EMR_SETDIBITSTODEVICE
+    case 81:  // EMR_STRETCHDIBITS
+        checkEnhancedBitmap(b, record, size, 48);
+        break;
+    case 93:  // EMR_CREATEMONOBRUSH
+    case 94:  // EMR_CREATEDIBPATTERNBRUSHPT
+        checkEnhancedBitmap(b, record, size, 16);
+        break;
+    default:
+        break;
+    }
+}
+
+// The bitmap of a WMF record that carries one, after its other parameters; none in the forms of
+// META_DIBBITBLT and META_DIBSTRETCHBLT that are exactly (function >> 8) + 3 words long.
+void checkWindowsBitmap(std::string_view b, std::size_t record, std::uint32_t words, std::uint16_t function)
+{
+    std::size_t before = 0;
+    switch (function) {
+    case 0x0940: before = 16; break;  // META_DIBBITBLT
+    case 0x0B41: before = 20; break;  // META_DIBSTRETCHBLT
+    case 0x0F43: before = 22; break;  // META_STRETCHDIB
+    case 0x0D33: before = 18; break;  // META_SETDIBTODEV
+    case 0x0142: before = 4; break;   // META_DIBCREATEPATTERNBRUSH
+    default: return;
+    }
+    if ((function == 0x0940 || function == 0x0B41) && words == (function >> 8) + 3u)
+        return;
+    const std::uint64_t parameters = std::uint64_t{words} * 2 - 6;
+    if (parameters < before || !embeddedBitmapIsSane(b, record + 6 + before, parameters - before))
+        fail(kMetafileNotValid);
+}
 
 MetafileLayout inspectEnhanced(std::string_view b)
 {
@@ -94,6 +193,7 @@ MetafileLayout inspectEnhanced(std::string_view b)
             fail(kMetafileNotValid);
         if ((type == kEmrHeader) != (offset == 0))
             fail(kMetafileNotValid);
+        checkEnhancedBitmaps(b, offset, type, size);
         ended = type == kEmrEof;
         offset += size;
     }
@@ -178,6 +278,7 @@ MetafileLayout inspectWindows(std::string_view b)
             fail(kMetafileNotValid);
         if (!fits(offset, std::uint64_t{words} * 2, b.size()))
             fail(kStreamReadError);
+        checkWindowsBitmap(b, offset, words, function);
         if (function == setWindowOrg && words >= 5 && !originSeen) {
             layout.windowOriginY = s16(b, offset + 6);
             layout.windowOriginX = s16(b, offset + 8);

@@ -60,7 +60,8 @@ struct MetafileLayout {
 
 // Either metafile format, told apart by content (so a .wmf holding an EMF still loads): an
 // EMR_HEADER with the " EMF" signature, a placeable header, or a bare METAHEADER. Every record
-// must lie within the file and the stream must end with its end-of-file record.
+// must lie within the file, the stream must end with its end-of-file record, and every bitmap a
+// record carries must claim a sane size and lie within its record.
 // Throws Error with kMetafileNotValid or kStreamReadError.
 MetafileLayout inspectMetafile(std::string_view bytes);
 

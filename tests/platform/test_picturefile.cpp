@@ -105,12 +105,26 @@ struct EmfShape {
     std::int32_t left = 10, top = 10, right = 60, bottom = 40;
 };
 
-std::string emfBytes(const EmfShape& shape = {})
+// A BITMAPINFOHEADER followed by the pixel rows.
+std::string dibBytes(std::int32_t width, std::int32_t height, unsigned bits, std::uint32_t coloursUsed,
+                     const std::string& rows)
+{
+    Bytes b;
+    b.u32(40).i32(width).i32(height).u16(1).u16(bits).u32(0).u32(static_cast<std::uint32_t>(rows.size()));
+    b.u32(0).u32(0).u32(coloursUsed).u32(0);
+    return b.raw(rows).str();
+}
+
+// One red pixel, 24 bits, its row padded to 4 bytes.
+std::string redPixelDib() { return dibBytes(1, 1, 24, 0, std::string("\x00\x00\xff\x00", 4)); }
+
+std::string emfBytes(const EmfShape& shape = {}, const std::string& moreRecords = {})
 {
     const std::string records = emfRecord(39, Bytes().u32(1).u32(0).u32(0x000000ff).u32(0).str())  // red brush
         + emfRecord(37, Bytes().u32(1).str())                                                    // select it
         + emfRecord(37, Bytes().u32(0x80000008).str())                                           // NULL_PEN
         + emfRecord(43, Bytes().i32(shape.left).i32(shape.top).i32(shape.right).i32(shape.bottom).str())
+        + moreRecords
         + emfRecord(14, Bytes().u32(0).u32(16).u32(20).str());                                   // EMR_EOF
     Bytes header;
     header.u32(1).u32(88);
@@ -120,6 +134,18 @@ std::string emfBytes(const EmfShape& shape = {})
     header.u16(2).u16(0).u32(0).u32(0).u32(0);
     header.i32(960).i32(960).i32(254).i32(254);  // reference device: 960 pixels in 254 mm
     return header.str() + records;
+}
+
+// EMR_STRETCHDIBITS drawing a 40-byte-header DIB over the whole 100 x 50 picture.
+std::string emfStretchDibits(const std::string& dib)
+{
+    const std::string header = dib.substr(0, 40);
+    Bytes b;
+    b.i32(0).i32(0).i32(99).i32(49);                 // bounds
+    b.i32(0).i32(0).i32(0).i32(0).i32(1).i32(1);     // destination and source corners, source size
+    b.u32(80).u32(40).u32(120).u32(static_cast<std::uint32_t>(dib.size() - 40));
+    b.u32(0).u32(0x00CC0020).i32(100).i32(50);       // DIB_RGB_COLORS, SRCCOPY, destination size
+    return emfRecord(81, b.str() + dib);
 }
 
 // ---- Windows metafile: optional placeable header, a red brush, no pen, a rectangle -------------
@@ -139,7 +165,19 @@ struct WmfShape {
     int left = 10, top = 10, right = 60, bottom = 40;
 };
 
-std::string wmfBytes(const WmfShape& shape = {})
+// META_STRETCHDIB drawing a DIB over the whole 100 x 50 picture.
+std::string wmfStretchDib(const std::string& dib)
+{
+    Bytes b;
+    b.u32(3 + 11 + static_cast<std::uint32_t>(dib.size() + 1) / 2).u16(0x0F43);
+    b.u32(0x00CC0020).u16(0).i16(1).i16(1).i16(0).i16(0).i16(50).i16(100).i16(0).i16(0);
+    b.raw(dib);
+    if (dib.size() % 2 != 0)
+        b.u8(0);
+    return b.str();
+}
+
+std::string wmfBytes(const WmfShape& shape = {}, const std::string& moreRecords = {})
 {
     const std::string records = wmfRecord(0x020B, {0, 0})                          // SETWINDOWORG
         + wmfRecord(0x020C, {shape.boxBottom, shape.boxRight})                      // SETWINDOWEXT
@@ -148,6 +186,7 @@ std::string wmfBytes(const WmfShape& shape = {})
         + wmfRecord(0x02FA, {5, 0, 0, 0, 0})                                        // null pen
         + wmfRecord(0x012D, {1})                                                    // select it
         + wmfRecord(0x041B, {shape.bottom, shape.right, shape.top, shape.left})     // RECTANGLE
+        + moreRecords
         + wmfRecord(0x0000, {});                                                    // META_EOF
     Bytes b;
     if (shape.placeable) {
@@ -160,8 +199,30 @@ std::string wmfBytes(const WmfShape& shape = {})
                                                    | static_cast<unsigned char>(placeable.str()[i + 1]) << 8);
         b.raw(placeable.str()).u16(checksum);
     }
+    // The header's largest record is left at 8 words whatever follows: the loader must not trust it.
     b.u16(1).u16(9).u16(0x300).u32(static_cast<std::uint32_t>(18 + records.size()) / 2).u16(2).u32(8).u16(0);
     return b.raw(records).str();
+}
+
+std::string garbage()
+{
+    std::string bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes.push_back(static_cast<char>("garbage!"[i % 8] + i % 3));
+    return bytes;
+}
+
+std::string cutShort(std::string bytes, std::size_t keep)
+{
+    bytes.resize(keep);
+    return bytes;
+}
+
+std::string withUint32(std::string bytes, std::size_t at, std::uint32_t value)
+{
+    const std::string field = Bytes().u32(value).str();
+    bytes.replace(at, 4, field);
+    return bytes;
 }
 
 // ---- Loading each kind ------------------------------------------------------------------------
@@ -220,7 +281,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {{34, 20, kRed}}},
         // Either metafile extension takes either format.
         LoadCase{"enhanced.wmf", [] { return emfBytes(); }, PictureKind::Metafile, {100, 50},
-                 {{30, 25, kRed}, {80, 45, kWhite}}}),
+                 {{30, 25, kRed}, {80, 45, kWhite}}},
+        // A bitmap carried by a metafile, one red pixel stretched over the whole picture.
+        LoadCase{"bitmap.emf", [] { return emfBytes({}, emfStretchDibits(redPixelDib())); }, PictureKind::Metafile,
+                 {100, 50}, {{50, 25, kRed}, {95, 45, kRed}}},
+        LoadCase{"bitmap.wmf", [] { return wmfBytes({}, wmfStretchDib(redPixelDib())); }, PictureKind::Metafile,
+                 {100, 50}, {{50, 25, kRed}, {95, 45, kRed}}},
+        // libemf2svg read a header's description wherever it pointed, even beyond the file; it
+        // is never drawn and is dropped before decoding.
+        LoadCase{"description_outside.emf",
+                 [] { return withUint32(withUint32(emfBytes(), 60, 200), 64, 0x100000); }, PictureKind::Metafile,
+                 {100, 50}, {{30, 25, kRed}}}),
     [](const ::testing::TestParamInfo<LoadCase>& info) {
         std::string name = info.param.name;
         for (char& c : name)
@@ -289,27 +360,6 @@ TEST(PictureFile, FileThatCannotBeOpenedIsNamedAsPassed)
     }
 }
 
-std::string garbage()
-{
-    std::string bytes;
-    for (int i = 0; i < 300; ++i)
-        bytes.push_back(static_cast<char>("garbage!"[i % 8] + i % 3));
-    return bytes;
-}
-
-std::string cutShort(std::string bytes, std::size_t keep)
-{
-    bytes.resize(keep);
-    return bytes;
-}
-
-std::string withUint32(std::string bytes, std::size_t at, std::uint32_t value)
-{
-    const std::string field = Bytes().u32(value).str();
-    bytes.replace(at, 4, field);
-    return bytes;
-}
-
 struct FailureCase {
     const char* what;
     const char* name;
@@ -336,6 +386,23 @@ TEST(PictureFile, ContentFailuresGiveTheKindsMessage)
         {"EMF record of size 0", "zero.emf", [] { return withUint32(emfBytes(), 92, 0); }, "Metafile is not valid"},
         {"WMF record of 2 words", "short.wmf", [] { return withUint32(wmfBytes(), 40, 2); }, "Metafile is not valid"},
         {"WMF placeable with 0 units an inch", "inch.wmf", [] { return wmfBytes({true, 100, 50, 0}); },
+         "Metafile is not valid"},
+        // libwmf allocated a colour table of whatever size a bitmap claimed (7 GB here).
+        {"WMF bitmap claiming a huge colour table", "palette.wmf",
+         [] { return wmfBytes({}, wmfStretchDib(dibBytes(1, 1, 24, 0xCA000000, std::string(4, '\0')))); },
+         "Metafile is not valid"},
+        {"WMF bitmap of 100000 x 100000", "huge-bitmap.wmf",
+         [] { return wmfBytes({}, wmfStretchDib(dibBytes(100000, 100000, 24, 0, std::string(4, '\0')))); },
+         "Metafile is not valid"},
+        {"EMF bitmap of 100000 x 100000", "huge-bitmap.emf",
+         [] { return emfBytes({}, emfStretchDibits(dibBytes(100000, 100000, 24, 0, std::string(4, '\0')))); },
+         "Metafile is not valid"},
+        {"EMF bitmap outside its record", "outside.emf",
+         [] {
+             // The header, then brush, two selections and the rectangle; offBmi at 48 in the record.
+             const std::size_t record = 88 + 24 + 12 + 12 + 24;
+             return withUint32(emfBytes({}, emfStretchDibits(redPixelDib())), record + 48, 4000);
+         },
          "Metafile is not valid"},
     };
     ScratchDir dir;
