@@ -1,0 +1,7 @@
+// Arbitrary bytes as a .wmf file: a Windows metafile (structure check, then the helper program).
+#include "fuzz_picture.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    return morvel::fuzz::decodeAsPicture("wmf", morvel::PictureKind::Metafile, data, size);
+}
