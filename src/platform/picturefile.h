@@ -7,6 +7,10 @@
 //   "Cannot open file %s"                   the name as passed
 //   "Bitmap image is not valid", "Icon image is not valid", "Metafile is not valid"
 //   "Stream read error"                     a file cut short
+//
+// A header claiming an enormous picture (a side above 32767 pixels, or more than 256 MiB of
+// pixels) fails with its kind's message before anything is allocated. Metafiles are drawn by a
+// helper program with a time limit (metafile_process.h), so no file can crash or hang Morvel.
 
 #include <QImage>
 
