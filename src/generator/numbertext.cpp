@@ -38,7 +38,7 @@ std::string generalText(double value)
         while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9')
             digits[static_cast<std::size_t>(i--)] = '0';
         if (i < 0) {
-            digits = "1";
+            digits.assign(1, '1');
             ++exponent;
         } else {
             ++digits[static_cast<std::size_t>(i)];
