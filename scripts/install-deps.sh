@@ -10,7 +10,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-liberation2 xvfb xauth x11-utils
-  dpkg-dev file locales
+  dpkg-dev file locales desktop-file-utils
 )
 
 missing=()
