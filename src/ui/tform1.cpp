@@ -3,17 +3,16 @@
 #include "model/sidetextures.h"
 #include "platform/guard.h"
 #include "project/projectfile.h"
+#include "ui/designedcontrols.h"
 #include "ui/tform2.h"
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QWindow>
 
 TForm1* Form1 = nullptr;
 
@@ -22,18 +21,6 @@ namespace {
 // The window's designed place and size on the screen, frame, caption and menu bar included.
 constexpr QPoint OuterPosition{371, 107};
 constexpr QSize OuterSize{314, 575};
-
-// The designed face is missing on Linux; Liberation Sans has its metrics closely enough that
-// every caption fits beside its field (DejaVu Sans runs "Hátsó magasság 1" into Edit11).
-QFont windowFont()
-{
-    const QString designed = QStringLiteral("MS Sans Serif");
-    if (!QFont::substitutes(designed).contains(QStringLiteral("Liberation Sans")))
-        QFont::insertSubstitution(designed, QStringLiteral("Liberation Sans"));
-    QFont font(designed);
-    font.setPixelSize(11);
-    return font;
-}
 
 std::string fileSystemName(const QString& fileName)
 {
@@ -47,7 +34,7 @@ TForm1::TForm1(QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Morvel"));
-    setFont(windowFont());
+    setFont(morvel::designedFont(11));
     createControls();
     createMenu();
     chainTabOrder();
@@ -64,69 +51,50 @@ void TForm1::createControls()
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
 
-    const auto label = [client](const char* name, const QString& caption, int left, int top) {
-        auto* l = new QLabel(caption, client);
-        l->setObjectName(QLatin1String(name));
-        l->move(left, top);
-        l->adjustSize();  // labels size themselves to their caption
-        return l;
-    };
-    const auto edit = [client](const char* name, const QString& text, int left, int top, int width) {
-        auto* e = new QLineEdit(text, client);
-        e->setObjectName(QLatin1String(name));
-        e->setGeometry(left, top, width, 21);
-        return e;
-    };
-    const auto button = [client](const char* name, const QString& caption, int left, int top, int width) {
-        auto* b = new QPushButton(caption, client);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(left, top, width, 25);
-        // No default button: Enter in a field starts no command.
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        return b;
-    };
+    using morvel::designedButton;
+    using morvel::designedEdit;
+    using morvel::designedLabel;
     const QString zero = QStringLiteral("0");
 
-    Label1 = label("Label1", QStringLiteral("Szélesség:"), 16, 16);
-    Edit1 = edit("Edit1", zero, 112, 8, 33);
-    Label3 = label("Label3", QStringLiteral("Hossz"), 152, 16);
-    Edit3 = edit("Edit3", zero, 248, 8, 33);
-    Label2 = label("Label2", QStringLiteral("Magasság:"), 16, 48);
-    Edit2 = edit("Edit2", zero, 112, 40, 33);
-    Label13 = label("Label13", QStringLiteral("Föld feletti mag."), 152, 48);
-    Edit13 = edit("Edit13", zero, 248, 40, 33);
-    Label5 = label("Label5", QStringLiteral("Motormagasság:"), 8, 80);
-    Edit5 = edit("Edit5", zero, 112, 72, 33);
-    Label10 = label("Label10", QStringLiteral("motormagasság 2"), 152, 80);
-    Edit10 = edit("Edit10", zero, 248, 72, 33);
-    Label6 = label("Label6", QStringLiteral("Szélvédő 1"), 16, 112);
-    Edit6 = edit("Edit6", zero, 112, 104, 33);
-    Label7 = label("Label7", QStringLiteral("Szélvédő 2"), 152, 112);
-    Edit7 = edit("Edit7", zero, 248, 104, 33);
-    Label8 = label("Label8", QStringLiteral("hátsó szélvédő 1"), 16, 144);
-    Edit8 = edit("Edit8", zero, 112, 136, 33);
-    Label9 = label("Label9", QStringLiteral("hátsó szélvédő 2:"), 152, 144);
-    Edit9 = edit("Edit9", zero, 248, 136, 33);
-    Label11 = label("Label11", QStringLiteral("Hátsó magasság 1"), 16, 176);
-    Edit11 = edit("Edit11", zero, 112, 168, 33);
-    Label12 = label("Label12", QStringLiteral("Hátsó magasság 2"), 152, 176);
-    Edit12 = edit("Edit12", zero, 248, 168, 33);
+    Label1 = designedLabel(client, "Label1", QStringLiteral("Szélesség:"), 16, 16);
+    Edit1 = designedEdit(client, "Edit1", zero, 112, 8, 33);
+    Label3 = designedLabel(client, "Label3", QStringLiteral("Hossz"), 152, 16);
+    Edit3 = designedEdit(client, "Edit3", zero, 248, 8, 33);
+    Label2 = designedLabel(client, "Label2", QStringLiteral("Magasság:"), 16, 48);
+    Edit2 = designedEdit(client, "Edit2", zero, 112, 40, 33);
+    Label13 = designedLabel(client, "Label13", QStringLiteral("Föld feletti mag."), 152, 48);
+    Edit13 = designedEdit(client, "Edit13", zero, 248, 40, 33);
+    Label5 = designedLabel(client, "Label5", QStringLiteral("Motormagasság:"), 8, 80);
+    Edit5 = designedEdit(client, "Edit5", zero, 112, 72, 33);
+    Label10 = designedLabel(client, "Label10", QStringLiteral("motormagasság 2"), 152, 80);
+    Edit10 = designedEdit(client, "Edit10", zero, 248, 72, 33);
+    Label6 = designedLabel(client, "Label6", QStringLiteral("Szélvédő 1"), 16, 112);
+    Edit6 = designedEdit(client, "Edit6", zero, 112, 104, 33);
+    Label7 = designedLabel(client, "Label7", QStringLiteral("Szélvédő 2"), 152, 112);
+    Edit7 = designedEdit(client, "Edit7", zero, 248, 104, 33);
+    Label8 = designedLabel(client, "Label8", QStringLiteral("hátsó szélvédő 1"), 16, 144);
+    Edit8 = designedEdit(client, "Edit8", zero, 112, 136, 33);
+    Label9 = designedLabel(client, "Label9", QStringLiteral("hátsó szélvédő 2:"), 152, 144);
+    Edit9 = designedEdit(client, "Edit9", zero, 248, 136, 33);
+    Label11 = designedLabel(client, "Label11", QStringLiteral("Hátsó magasság 1"), 16, 176);
+    Edit11 = designedEdit(client, "Edit11", zero, 112, 168, 33);
+    Label12 = designedLabel(client, "Label12", QStringLiteral("Hátsó magasság 2"), 152, 176);
+    Edit12 = designedEdit(client, "Edit12", zero, 248, 168, 33);
 
-    Button3 = button("Button3", QStringLiteral("Jobb oldal"), 16, 208, 113);
-    Button7 = button("Button7", QStringLiteral("Szélvédő"), 160, 208, 113);
-    Button4 = button("Button4", QStringLiteral("Bal oldal"), 16, 248, 113);
-    Button8 = button("Button8", QStringLiteral("Hátsó szélvédő"), 160, 248, 113);
-    Button5 = button("Button5", QStringLiteral("Motor alja"), 16, 288, 113);
-    Button9 = button("Button9", QStringLiteral("Hátul alja"), 160, 288, 113);
-    Button6 = button("Button6", QStringLiteral("Motorháztető"), 16, 328, 113);
-    Button10 = button("Button10", QStringLiteral("Tető"), 160, 328, 113);
-    Button11 = button("Button11", QStringLiteral("Csomagtartó"), 96, 360, 97);
+    Button3 = designedButton(client, "Button3", QStringLiteral("Jobb oldal"), 16, 208, 113);
+    Button7 = designedButton(client, "Button7", QStringLiteral("Szélvédő"), 160, 208, 113);
+    Button4 = designedButton(client, "Button4", QStringLiteral("Bal oldal"), 16, 248, 113);
+    Button8 = designedButton(client, "Button8", QStringLiteral("Hátsó szélvédő"), 160, 248, 113);
+    Button5 = designedButton(client, "Button5", QStringLiteral("Motor alja"), 16, 288, 113);
+    Button9 = designedButton(client, "Button9", QStringLiteral("Hátul alja"), 160, 288, 113);
+    Button6 = designedButton(client, "Button6", QStringLiteral("Motorháztető"), 16, 328, 113);
+    Button10 = designedButton(client, "Button10", QStringLiteral("Tető"), 160, 328, 113);
+    Button11 = designedButton(client, "Button11", QStringLiteral("Csomagtartó"), 96, 360, 97);
 
-    Label4 = label("Label4", QStringLiteral("Fájl név:"), 32, 400);
-    Edit4 = edit("Edit4", QString(), 88, 400, 113);
-    Button2 = button("Button2", QStringLiteral("Tallozás"), 208, 400, 75);
-    Button1 = button("Button1", QStringLiteral("Generate b3d file"), 88, 432, 113);
+    Label4 = designedLabel(client, "Label4", QStringLiteral("Fájl név:"), 32, 400);
+    Edit4 = designedEdit(client, "Edit4", QString(), 88, 400, 113);
+    Button2 = designedButton(client, "Button2", QStringLiteral("Tallozás"), 208, 400, 75);
+    Button1 = designedButton(client, "Button1", QStringLiteral("Generate b3d file"), 88, 432, 113);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -188,14 +156,7 @@ void TForm1::moveEvent(QMoveEvent* event)
 
 void TForm1::fitOuterSize()
 {
-    const QWindow* window = windowHandle();
-    if (window == nullptr || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-        return;  // a maximised window may lose its frame; its normal size is not to change
-    const QMargins frame = window->frameMargins();
-    if (frame == fittedFrame_)
-        return;  // once fitted, a size the user gives the window stays
-    fittedFrame_ = frame;
-    resize(OuterSize.width() - frame.left() - frame.right(), OuterSize.height() - frame.top() - frame.bottom());
+    morvel::fitOuterSize(*this, OuterSize, fittedFrame_);
 }
 
 std::array<QLineEdit*, 13> TForm1::fields() const

@@ -3,17 +3,16 @@
 #include "model/sidetextures.h"
 #include "platform/guard.h"
 #include "platform/numconv.h"
+#include "ui/designedcontrols.h"
 #include "ui/imagearea.h"
 
 #include <QFile>
-#include <QFont>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QWindow>
 
 TForm2* Form2 = nullptr;
 
@@ -26,13 +25,6 @@ namespace {
 // The window's designed place and size on the screen, frame and caption included.
 constexpr QPoint OuterPosition{17, 110};
 constexpr QSize OuterSize{930, 509};
-
-QFont windowFont(int pixelSize)
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 QString fieldText(std::int32_t value)
 {
@@ -57,7 +49,7 @@ TForm2::TForm2(QWidget* parent)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("texturázás"));
-    setFont(windowFont(11));
+    setFont(morvel::designedFont(11));
     createControls();
     chainTabOrder();
     // Until the window system tells the frame's size, the frame is taken as none.
@@ -68,28 +60,9 @@ TForm2::TForm2(QWidget* parent)
 void TForm2::createControls()
 {
     // Controls stand at fixed client positions; no layout, so resizing moves and stretches nothing.
-    const auto label = [this](const char* name, const QString& caption, int left, int top) {
-        auto* l = new QLabel(caption, this);
-        l->setObjectName(QLatin1String(name));
-        l->move(left, top);
-        l->adjustSize();  // labels size themselves to their caption
-        return l;
-    };
-    const auto edit = [this](const char* name, const QString& text, int left, int top, int width) {
-        auto* e = new QLineEdit(text, this);
-        e->setObjectName(QLatin1String(name));
-        e->setGeometry(left, top, width, 21);
-        return e;
-    };
-    const auto button = [this](const char* name, const QString& caption, int left, int top, int width) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(left, top, width, 25);
-        // Neither Enter nor Esc presses a button of this window.
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        return b;
-    };
+    using morvel::designedButton;
+    using morvel::designedEdit;
+    using morvel::designedLabel;
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -99,27 +72,27 @@ void TForm2::createControls()
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(8, 0, 641, 441);
 
-    Label5 = label("Label5", QStringLiteral("Label5"), 680, 56);
-    Label5->setFont(windowFont(23));
+    Label5 = designedLabel(this, "Label5", QStringLiteral("Label5"), 680, 56);
+    Label5->setFont(morvel::designedFont(23));
     Label5->adjustSize();
-    Button3 = button("Button3", QStringLiteral("Kép betöltése"), 824, 128, 75);
-    Edit1 = edit("Edit1", QString(), 672, 144, 121);
-    Button1 = button("Button1", QStringLiteral("Tallozás"), 824, 168, 75);
-    Edit2 = edit("Edit2", QStringLiteral("10"), 704, 224, 41);
-    Edit3 = edit("Edit3", QStringLiteral("10"), 760, 224, 41);
-    Label1 = label("Label1", QStringLiteral("bal fölső sarok"), 824, 232);
-    Edit4 = edit("Edit4", QStringLiteral("220"), 704, 256, 41);
-    Edit5 = edit("Edit5", QStringLiteral("10"), 760, 256, 41);
-    Label2 = label("Label2", QStringLiteral("jobb fölső sarok"), 824, 264);
-    Edit6 = edit("Edit6", QStringLiteral("220"), 704, 288, 41);
-    Edit7 = edit("Edit7", QStringLiteral("150"), 760, 288, 41);
-    Label3 = label("Label3", QStringLiteral("jobb alsó sarok"), 824, 296);
-    Edit8 = edit("Edit8", QStringLiteral("10"), 704, 320, 41);
-    Edit9 = edit("Edit9", QStringLiteral("150"), 760, 320, 41);
-    Label4 = label("Label4", QStringLiteral("bal alsó sarok"), 824, 328);
-    Button4 = button("Button4", QStringLiteral("Kijelölt terület mutatása"), 736, 360, 129);
-    Button2 = button("Button2", QStringLiteral("Ok"), 720, 408, 75);
-    Button5 = button("Button5", QStringLiteral("Cancel"), 808, 408, 75);
+    Button3 = designedButton(this, "Button3", QStringLiteral("Kép betöltése"), 824, 128, 75);
+    Edit1 = designedEdit(this, "Edit1", QString(), 672, 144, 121);
+    Button1 = designedButton(this, "Button1", QStringLiteral("Tallozás"), 824, 168, 75);
+    Edit2 = designedEdit(this, "Edit2", QStringLiteral("10"), 704, 224, 41);
+    Edit3 = designedEdit(this, "Edit3", QStringLiteral("10"), 760, 224, 41);
+    Label1 = designedLabel(this, "Label1", QStringLiteral("bal fölső sarok"), 824, 232);
+    Edit4 = designedEdit(this, "Edit4", QStringLiteral("220"), 704, 256, 41);
+    Edit5 = designedEdit(this, "Edit5", QStringLiteral("10"), 760, 256, 41);
+    Label2 = designedLabel(this, "Label2", QStringLiteral("jobb fölső sarok"), 824, 264);
+    Edit6 = designedEdit(this, "Edit6", QStringLiteral("220"), 704, 288, 41);
+    Edit7 = designedEdit(this, "Edit7", QStringLiteral("150"), 760, 288, 41);
+    Label3 = designedLabel(this, "Label3", QStringLiteral("jobb alsó sarok"), 824, 296);
+    Edit8 = designedEdit(this, "Edit8", QStringLiteral("10"), 704, 320, 41);
+    Edit9 = designedEdit(this, "Edit9", QStringLiteral("150"), 760, 320, 41);
+    Label4 = designedLabel(this, "Label4", QStringLiteral("bal alsó sarok"), 824, 328);
+    Button4 = designedButton(this, "Button4", QStringLiteral("Kijelölt terület mutatása"), 736, 360, 129);
+    Button2 = designedButton(this, "Button2", QStringLiteral("Ok"), 720, 408, 75);
+    Button5 = designedButton(this, "Button5", QStringLiteral("Cancel"), 808, 408, 75);
 
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
@@ -174,14 +147,7 @@ void TForm2::moveEvent(QMoveEvent* event)
 
 void TForm2::fitOuterSize()
 {
-    const QWindow* window = windowHandle();
-    if (window == nullptr)
-        return;
-    const QMargins frame = window->frameMargins();
-    if (frame == fittedFrame_)
-        return;  // once fitted, a size the user gives the window stays
-    fittedFrame_ = frame;
-    resize(OuterSize.width() - frame.left() - frame.right(), OuterSize.height() - frame.top() - frame.bottom());
+    morvel::fitOuterSize(*this, OuterSize, fittedFrame_);
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event)
