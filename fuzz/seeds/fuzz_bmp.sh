@@ -3,15 +3,7 @@
 # header and a BITMAPV5 header with alpha.
 # Written as hex so that nothing but bash is needed.
 set -euo pipefail
-out="$1"
-mkdir -p "$out"
-
-# hex <file> <hex digits, blanks allowed>: writes the bytes.
-hex() {
-  local digits="${2//[[:space:]]/}" bytes=""
-  while [ -n "$digits" ]; do bytes+="\x${digits:0:2}"; digits="${digits:2}"; done
-  printf "$bytes" > "$out/$1"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 hex bitfields16.bmp "
   424d460000000000000042000000280000000200000001000000010010000300000004000000130b0000130b00000000

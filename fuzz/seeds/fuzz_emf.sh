@@ -3,15 +3,7 @@
 # (STRETCHDIBITS).
 # Written as hex so that nothing but bash is needed.
 set -euo pipefail
-out="$1"
-mkdir -p "$out"
-
-# hex <file> <hex digits, blanks allowed>: writes the bytes.
-hex() {
-  local digits="${2//[[:space:]]/}" bytes=""
-  while [ -n "$digits" ]; do bytes+="\x${digits:0:2}"; digits="${digits:2}"; done
-  printf "$bytes" > "$out/$1"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 hex rectangle.emf "
   0100000058000000000000000000000063000000310000000000000000000000550a00002a05000020454d4600000100

@@ -2,15 +2,7 @@
 # Seed icons for fuzz_ico: 32-bit and 4-bit DIB images with masks, a PNG image, two images.
 # Written as hex so that nothing but bash is needed.
 set -euo pipefail
-out="$1"
-mkdir -p "$out"
-
-# hex <file> <hex digits, blanks allowed>: writes the bytes.
-hex() {
-  local digits="${2//[[:space:]]/}" bytes=""
-  while [ -n "$digits" ]; do bytes+="\x${digits:0:2}"; digits="${digits:2}"; done
-  printf "$bytes" > "$out/$1"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 hex argb32.ico "
   000001000100020200000100200040000000160000002800000002000000040000000100200000000000180000000000

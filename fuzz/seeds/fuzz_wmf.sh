@@ -3,15 +3,7 @@
 # (STRETCHDIB).
 # Written as hex so that nothing but bash is needed.
 set -euo pipefail
-out="$1"
-mkdir -p "$out"
-
-# hex <file> <hex digits, blanks allowed>: writes the bytes.
-hex() {
-  local digits="${2//[[:space:]]/}" bytes=""
-  while [ -n "$digits" ]; do bytes+="\x${digits:0:2}"; digits="${digits:2}"; done
-  printf "$bytes" > "$out/$1"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 hex bare.wmf "
   010009000003340000000400080000000000050000000b0200000000050000000c023200640007000000fc020000ff00
