@@ -1,5 +1,6 @@
 #include "platform/metafile_process.h"
 
+#include "platform/descriptor_io.h"
 #include "platform/picture_format.h"
 
 #include <QtGlobal>
@@ -49,35 +50,6 @@ private:
     int fd_ = -1;
 };
 
-bool writeAll(int fd, const char* p, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t n = ::write(fd, p, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool readAllAt(int fd, char* p, std::size_t length, off_t offset)
-{
-    while (length > 0) {
-        const ssize_t n = ::pread(fd, p, length, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        length -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
 // Starts the helper with input as its standard input and output as its standard output
 // (standard error goes nowhere); 0 when it cannot be started.
 pid_t startHelper(const std::string& path, int input, int output, int nothing)
@@ -125,7 +97,7 @@ QImage readPicture(int output)
 {
     struct stat st {};
     std::int32_t size[2] = {0, 0};
-    if (::fstat(output, &st) != 0 || !readAllAt(output, reinterpret_cast<char*>(size), sizeof size, 0))
+    if (::fstat(output, &st) != 0 || !readAllAt(output, size, sizeof size, 0))
         return {};
     if (!sizeWithinLimits(size[0], size[1]))
         return {};
@@ -135,7 +107,7 @@ QImage readPicture(int output)
     QImage image(size[0], size[1], QImage::Format_RGB32);
     if (image.isNull() || static_cast<std::size_t>(image.sizeInBytes()) != pixelBytes)
         return {};
-    if (!readAllAt(output, reinterpret_cast<char*>(image.bits()), pixelBytes, sizeof size))
+    if (!readAllAt(output, image.bits(), pixelBytes, sizeof size))
         return {};
     return image;
 }

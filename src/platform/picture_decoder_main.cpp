@@ -5,6 +5,7 @@
 // Output on standard output: width and height as two 32-bit integers in this machine's byte
 // order, then width * height pixels 0xffRRGGBB (32-bit, same byte order), row after row.
 // Exit status 0 when drawn; any other ending means the file is not valid.
+#include "platform/descriptor_io.h"
 #include "platform/error.h"
 #include "platform/metafile_render.h"
 #include "platform/picture_format.h"
@@ -74,21 +75,6 @@ bool readInput(std::string& bytes)
     }
 }
 
-bool writeAll(const void* data, std::size_t length)
-{
-    const char* p = static_cast<const char*>(data);
-    while (length > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, p, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 int run(char* program)
 {
     std::string bytes;
@@ -117,7 +103,8 @@ int run(char* program)
         return NotValid;
 
     const std::int32_t size[2] = {raster.width, raster.height};
-    if (!writeAll(size, sizeof size) || !writeAll(raster.pixels.data(), raster.pixels.size() * 4))
+    if (!morvel::writeAll(STDOUT_FILENO, size, sizeof size)
+        || !morvel::writeAll(STDOUT_FILENO, raster.pixels.data(), raster.pixels.size() * 4))
         return Failed;
     return Drawn;
 }
