@@ -140,14 +140,23 @@ private:
         return &object_.meshes.back();
     }
 
+    // Exactly count arguments, or none and a problem saying how many there are.
+    std::vector<std::string_view> arguments(std::string_view command, std::string_view rest, std::size_t count)
+    {
+        auto parts = splitArguments(rest);
+        if (parts.size() != count) {
+            problem(inQuotes(command) + " needs " + std::to_string(count) + " values, not " + std::to_string(parts.size()));
+            parts.clear();
+        }
+        return parts;
+    }
+
     // Exactly count numbers, or a problem naming the first one that cannot be read.
     std::optional<std::vector<double>> numbers(std::string_view command, std::string_view rest, std::size_t count)
     {
-        const auto parts = splitArguments(rest);
-        if (parts.size() != count) {
-            problem(inQuotes(command) + " needs " + std::to_string(count) + " values, not " + std::to_string(parts.size()));
+        const auto parts = arguments(command, rest, count);
+        if (parts.empty())
             return std::nullopt;
-        }
         std::vector<double> values;
         for (const auto part : parts) {
             const auto value = parseB3dNumber(part);
@@ -224,11 +233,9 @@ private:
         B3dMesh* m = mesh(command);
         if (!m)
             return;
-        const auto parts = splitArguments(rest);
-        if (parts.size() != 3) {
-            problem(inQuotes(command) + " needs 3 values, not " + std::to_string(parts.size()));
+        const auto parts = arguments(command, rest, 3);
+        if (parts.empty())
             return;
-        }
         const auto index = parseB3dInteger(parts[0]);
         const auto u = parseB3dNumber(parts[1]);
         const auto v = parseB3dNumber(parts[2]);
@@ -249,11 +256,9 @@ private:
         B3dMesh* m = mesh(command);
         if (!m)
             return;
-        const auto parts = splitArguments(rest);
-        if (parts.size() != 3) {
-            problem(inQuotes(command) + " needs 3 values, not " + std::to_string(parts.size()));
+        const auto parts = arguments(command, rest, 3);
+        if (parts.empty())
             return;
-        }
         std::array<int, 3> rgb{};
         for (std::size_t i = 0; i < 3; ++i) {
             const auto value = parseB3dInteger(parts[i]);
