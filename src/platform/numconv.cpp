@@ -22,17 +22,23 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
     throw Error("'" + text + "' is not a valid integer value");
 }
 
+// Moves i past leading blanks and an optional sign; true when the sign is '-'.
+bool leadingSign(const std::string& text, std::size_t& i)
+{
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        return text[i++] == '-';
+    return false;
+}
+
 }  // namespace
 
 double parseMeasure(const std::string& text)
 {
     std::size_t i = 0;
     const std::size_t n = text.size();
-    while (i < n && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    const bool negative = leadingSign(text, i);
 
     std::string intDigits;
     std::string fracDigits;
@@ -90,11 +96,7 @@ std::int32_t parseInteger(const std::string& text)
 {
     std::size_t i = 0;
     const std::size_t n = text.size();
-    while (i < n && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    const bool negative = leadingSign(text, i);
 
     bool hex = false;
     if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
