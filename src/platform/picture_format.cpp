@@ -52,6 +52,18 @@ bool validDibDepth(unsigned bits)
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
+// Entries in the colour table of a DIB file or icon image: those it says it uses, or all its
+// depth allows when it says 0; none above 8 bits. More than 256 fails with notValid.
+std::uint64_t dibColours(unsigned bits, std::uint32_t used, const char* notValid)
+{
+    if (bits > 8)
+        return 0;
+    const std::uint64_t colours = used != 0 ? used : 1u << bits;
+    if (colours > 256)
+        fail(notValid);
+    return colours;
+}
+
 // Natural size in pixels at kPixelsPerInch of a length in units of which unitsPerInch make an
 // inch; 0 when out of range. A picture smaller than a pixel still gets one.
 std::int64_t pixelsOf(double length, double unitsPerInch)
@@ -338,12 +350,7 @@ void checkBitmap(std::string_view b)
     if (!sizeWithinLimits(width, rows))
         fail(kBitmapNotValid);
 
-    std::uint64_t colours = 0;
-    if (bits <= 8) {
-        colours = coloursUsed != 0 ? coloursUsed : 1u << bits;
-        if (colours > 256)
-            fail(kBitmapNotValid);
-    }
+    const std::uint64_t colours = dibColours(bits, coloursUsed, kBitmapNotValid);
     const std::uint64_t masks = (infoSize == 40 && compression == BitFields) ? 12 : 0;
     const std::uint64_t tableEnd = fileHeader + infoSize + masks + colours * (old ? 3 : 4);
     if (tableEnd > b.size())
@@ -411,12 +418,7 @@ void checkIcon(std::string_view b)
     const std::int64_t height = entryHeight != 0 ? entryHeight : dibHeight / 2;
     if (width <= 0 || height <= 0 || width > 256 || height > 256)
         fail(kIconNotValid);
-    std::uint64_t colours = 0;
-    if (bits <= 8) {
-        colours = coloursUsed != 0 ? coloursUsed : 1u << bits;
-        if (colours > 256)
-            fail(kIconNotValid);
-    }
+    const std::uint64_t colours = dibColours(bits, coloursUsed, kIconNotValid);
     const auto w = static_cast<std::uint64_t>(width);
     const auto h = static_cast<std::uint64_t>(height);
     std::uint64_t needed = dibHeader + colours * 4 + dibRowBytes(w, bits) * h;
