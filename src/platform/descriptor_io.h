@@ -1,6 +1,6 @@
 #pragma once
-// Whole buffers in and out of a file descriptor, for Morvel and its picture decoder helper alike:
-// interrupted calls are repeated and short counts continued.
+// File descriptors for Morvel and its picture decoder helper alike: an owner that closes one, and
+// whole buffers in and out of one (interrupted calls are repeated, short counts continued).
 
 #include <cerrno>
 #include <cstddef>
@@ -9,6 +9,24 @@
 #include <unistd.h>
 
 namespace morvel {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
 
 namespace detail {
 

@@ -32,24 +32,6 @@ namespace {
 // before anyone (the fuzzing run, which allows ten seconds an input, included) thinks Morvel hung.
 constexpr auto kTimeLimit = std::chrono::seconds(8);
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
-
 // Starts the helper with input as its standard input and output as its standard output
 // (standard error goes nowhere); 0 when it cannot be started.
 pid_t startHelper(const std::string& path, int input, int output, int nothing)

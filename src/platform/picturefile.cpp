@@ -1,5 +1,6 @@
 #include "platform/picturefile.h"
 
+#include "platform/descriptor_io.h"
 #include "platform/error.h"
 #include "platform/metafile_process.h"
 #include "platform/picture_format.h"
@@ -42,29 +43,13 @@ std::string lowerAscii(std::string text)
     return text;
 }
 
-class OpenFile {
-public:
-    explicit OpenFile(int fd) : fd_(fd) {}
-    ~OpenFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // The whole file. Only a regular file opens: a folder, a device or a pipe does not (and
 // opening does not wait for a pipe's writer). tooLarge is set instead of reading a huge file.
 std::string readPictureFile(const std::string& fileName, bool& tooLarge)
 {
-    const OpenFile file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
-    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw Error("Cannot open file " + fileName);
     tooLarge = static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes;
     std::string bytes;
