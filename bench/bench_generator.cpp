@@ -1,7 +1,7 @@
 // One generation run into memory: the worked-example body with a texture on every panel
 // (11 mesh and 11 texture blocks, 209 lines), and the number text alone.
-#include "generator/bodygenerator.h"
-#include "generator/numbertext.h"
+#include "core/bodygenerator.h"
+#include "core/numbertext.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // not decoded again, and only the old and new outlines are repainted), beside the same move with
 // the file decoded afresh and the whole area repainted. Each move includes the repaint it causes.
 
-#include "model/sidetextures.h"
-#include "platform/dialogs.h"
-#include "platform/picturefile.h"
+#include "core/sidetextures.h"
+#include "desktop/dialogs.h"
+#include "pictures/picturefile.h"
 #include "ui/imagearea.h"
 #include "ui/tform2.h"
 

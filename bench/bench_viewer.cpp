@@ -1,8 +1,8 @@
 // One redraw of the generated body in the viewer: 1280 x 800, each of the eleven panels with
 // its own 1024 x 1024 picture, seen from the first view and from close by. Qt's raster engine
 // may spread large fills over threads, so the figure that counts is the wall-clock time.
-#include "generator/b3dreader.h"
-#include "generator/bodygenerator.h"
+#include "core/b3dreader.h"
+#include "core/bodygenerator.h"
 #include "viewer/orbitcamera.h"
 #include "viewer/scene.h"
 #include "viewer/scenerenderer.h"

@@ -1,6 +1,6 @@
 // Arbitrary bytes as a B3D object. The reader never throws on content: everything it cannot
 // take becomes a listed problem, and every face it keeps points at vertices its mesh has.
-#include "generator/b3dreader.h"
+#include "core/b3dreader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Arbitrary bytes as a measure, a corner field and a number for the B3D file. A morvel::Error
 // is the answer to bad input; anything else that goes wrong is a crash.
-#include "generator/numbertext.h"
-#include "platform/error.h"
-#include "platform/numconv.h"
+#include "core/numbertext.h"
+#include "core/error.h"
+#include "core/numconv.h"
 
 #include <cmath>
 #include <cstddef>

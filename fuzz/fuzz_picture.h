@@ -4,9 +4,9 @@
 // decodePictureFile, just as a picture the user names does (metafiles through the helper
 // program). A morvel::Error is the loader's answer to bad input; anything else is a crash:
 // another exception, a sanitizer report, a hang, or a picture that breaks the loader's promises.
-#include "platform/error.h"
-#include "platform/picture_format.h"
-#include "platform/picturefile.h"
+#include "core/error.h"
+#include "pictures/picture_format.h"
+#include "pictures/picturefile.h"
 
 #include <cstddef>
 #include <cstdint>

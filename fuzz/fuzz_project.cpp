@@ -1,7 +1,7 @@
 // Arbitrary bytes as a project file. A morvel::Error is the reader's answer to bad input; any
 // other exception, a sanitizer report or a broken round trip is a crash.
-#include "platform/error.h"
-#include "project/projectfile.h"
+#include "core/error.h"
+#include "core/projectfile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "ui/application.h"
 
-#include "platform/dialogs.h"
-#include "platform/error.h"
-#include "platform/guard.h"
+#include "desktop/dialogs.h"
+#include "core/error.h"
+#include "desktop/guard.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 

@@ -4,7 +4,7 @@
 // button held too, since a selection runs between two clicks; while a button is held after a
 // press here, moves outside the area are reported as they are (negative or beyond its size).
 
-#include "platform/picture.h"
+#include "ui/picture.h"
 
 #include <QWidget>
 

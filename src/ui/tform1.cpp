@@ -1,9 +1,9 @@
 #include "ui/tform1.h"
 
-#include "model/sidetextures.h"
-#include "platform/guard.h"
-#include "project/projectfile.h"
-#include "ui/designedcontrols.h"
+#include "core/sidetextures.h"
+#include "desktop/guard.h"
+#include "core/projectfile.h"
+#include "desktop/designedcontrols.h"
 #include "ui/tform2.h"
 
 #include <QCloseEvent>

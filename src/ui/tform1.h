@@ -2,8 +2,8 @@
 // The main window: the twelve measure fields, the output file name, the panel buttons that open
 // the texture window, and the project menu. The fields are the only store of the measures.
 
-#include "generator/bodygenerator.h"
-#include "platform/dialogs.h"
+#include "core/bodygenerator.h"
+#include "desktop/dialogs.h"
 
 #include <QMainWindow>
 #include <QMargins>

@@ -1,9 +1,9 @@
 #include "ui/tform2.h"
 
-#include "model/sidetextures.h"
-#include "platform/guard.h"
-#include "platform/numconv.h"
-#include "ui/designedcontrols.h"
+#include "core/sidetextures.h"
+#include "desktop/guard.h"
+#include "core/numconv.h"
+#include "desktop/designedcontrols.h"
 #include "ui/imagearea.h"
 
 #include <QFile>

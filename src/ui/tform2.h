@@ -2,7 +2,7 @@
 // The texture window: edits the entry of SideTextures at CurrentSide. The fields are filled
 // from the entry at every showing and written back only by "Ok".
 
-#include "platform/dialogs.h"
+#include "desktop/dialogs.h"
 
 #include <QDialog>
 

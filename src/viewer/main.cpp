@@ -1,5 +1,5 @@
 // morvel-view [FILE.b3d]: shows a B3D object in 3D and follows every change Morvel makes to it.
-#include "platform/guard.h"
+#include "desktop/guard.h"
 #include "viewer/viewerwindow.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "viewer/scene.h"
 
-#include "platform/error.h"
-#include "platform/picturefile.h"
+#include "core/error.h"
+#include "pictures/picturefile.h"
 
 #include <QFile>
 #include <QFileInfo>

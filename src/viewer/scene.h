@@ -2,7 +2,7 @@
 // What the viewer draws: the faces of a B3D object with their pictures loaded, ready for the
 // renderer. Built from the core reader's result; picture loading happens here, on the Qt side.
 
-#include "generator/b3dreader.h"
+#include "core/b3dreader.h"
 
 #include <QImage>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "viewer/viewerwindow.h"
 
-#include "platform/error.h"
-#include "platform/guard.h"
+#include "core/error.h"
+#include "desktop/guard.h"
 #include "viewer/scene.h"
 #include "viewer/viewwidget.h"
 

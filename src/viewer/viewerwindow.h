@@ -2,7 +2,7 @@
 // The viewer's main window: the 3D area, the list of problems the reader met, the status bar,
 // and the watch that reloads the file whenever it changes.
 
-#include "platform/dialogs.h"
+#include "desktop/dialogs.h"
 #include "viewer/filewatch.h"
 
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #include "viewer/viewwidget.h"
 
-#include "platform/guard.h"
+#include "desktop/guard.h"
 #include "viewer/scene.h"
 
 #include <QMouseEvent>

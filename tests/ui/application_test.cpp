@@ -1,6 +1,6 @@
 // The program's run from start-up to shutdown, with the event loop really running.
 
-#include "ui/recordinghost.h"
+#include "support/recordinghost.h"
 
 #include "ui/application.h"
 #include "ui/tform1.h"

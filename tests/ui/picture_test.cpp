@@ -1,8 +1,8 @@
 // The picture held by the texture window: loading with the decoded-file memory, drawing, and
 // the regions it reports for repainting. Real files in a temporary folder.
 
-#include "platform/error.h"
-#include "platform/picture.h"
+#include "core/error.h"
+#include "ui/picture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // The main window under the offscreen platform: its controls, the generate and browse buttons,
 // the project menu and the question on closing. Dialogs are answered through RecordingHost.
 
-#include "ui/recordinghost.h"
+#include "support/recordinghost.h"
 
-#include "generator/bodygenerator.h"
-#include "model/sidetextures.h"
-#include "platform/textfile.h"
-#include "project/projectfile.h"
+#include "core/bodygenerator.h"
+#include "core/sidetextures.h"
+#include "core/textfile.h"
+#include "core/projectfile.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 

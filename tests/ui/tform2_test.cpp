@@ -2,11 +2,11 @@
 // the typed outline, "Ok" and "Cancel". Pictures are small files made in each test; dialogs
 // and error boxes are answered and recorded by RecordingHost.
 
-#include "ui/recordinghost.h"
+#include "support/recordinghost.h"
 
-#include "generator/bodygenerator.h"
-#include "model/sidetextures.h"
-#include "platform/textfile.h"
+#include "core/bodygenerator.h"
+#include "core/sidetextures.h"
+#include "core/textfile.h"
 #include "ui/imagearea.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"

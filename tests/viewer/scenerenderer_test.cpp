@@ -1,5 +1,5 @@
-#include "generator/b3dreader.h"
-#include "generator/bodygenerator.h"
+#include "core/b3dreader.h"
+#include "core/bodygenerator.h"
 #include "viewer/orbitcamera.h"
 #include "viewer/scene.h"
 #include "viewer/scenerenderer.h"

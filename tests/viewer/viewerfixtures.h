@@ -1,7 +1,7 @@
 #pragma once
 // Small objects and pictures for the viewer tests, made in a scratch folder.
 
-#include "platform/testsupport.h"
+#include "support/testsupport.h"
 
 #include <QColor>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #include "viewer/viewerwindow.h"
 
-#include "generator/bodygenerator.h"
+#include "core/bodygenerator.h"
 #include "viewer/scene.h"
 #include "viewer/viewwidget.h"
 #include "viewerfixtures.h"
-#include "ui/recordinghost.h"
+#include "support/recordinghost.h"
 
 #include <QAction>
 #include <QListWidget>

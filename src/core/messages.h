@@ -1,0 +1,39 @@
+#pragma once
+// Every message that can reach the error box, in one place. Texts are the user's, word for word;
+// the box adds the closing period (withPeriod in error.h).
+
+#include <string>
+
+namespace morvel::msg {
+
+// Conversions of field texts.
+inline std::string notAnInteger(const std::string& text) { return "'" + text + "' is not a valid integer value"; }
+inline std::string notAFloat(const std::string& text) { return "'" + text + "' is not a valid floating point value"; }
+
+// File errors (see FileErrorCode in error.h).
+inline constexpr const char* FileNotFound = "File not found";
+inline constexpr const char* InvalidFilename = "Invalid filename";
+inline constexpr const char* TooManyOpenFiles = "Too many open files";
+inline constexpr const char* FileAccessDenied = "File access denied";
+inline constexpr const char* InvalidNumericInput = "Invalid numeric input";
+inline std::string ioError(int code) { return "I/O error " + std::to_string(code); }
+
+// Arithmetic and range checks.
+inline constexpr const char* RangeCheck = "Range check error";
+inline constexpr const char* DivisionByZero = "Floating point division by zero";
+inline constexpr const char* InvalidOperation = "Invalid floating point operation";
+inline constexpr const char* FloatOverflow = "Floating point overflow";
+
+// Pictures.
+inline constexpr const char* BitmapNotValid = "Bitmap image is not valid";
+inline constexpr const char* IconNotValid = "Icon image is not valid";
+inline constexpr const char* MetafileNotValid = "Metafile is not valid";
+inline constexpr const char* StreamReadError = "Stream read error";
+inline constexpr const char* CannotModifyImage = "Can only modify an image if it contains a bitmap";
+inline std::string cannotOpenFile(const std::string& fileName) { return "Cannot open file " + fileName; }
+inline std::string unknownPictureExtension(const std::string& extension)
+{
+    return "Unknown picture file extension (." + extension + ")";
+}
+
+}  // namespace morvel::msg

@@ -1,0 +1,279 @@
+#include "ui/picture.h"
+#include "core/messages.h"
+
+#include "core/error.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QPen>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+namespace morvel {
+
+namespace {
+
+QPen redPen()
+{
+    QPen pen(QColor(255, 0, 0));
+    pen.setWidth(1);
+    return pen;
+}
+
+// Corner fields take any 32-bit value, but QRect and QRegion overflow near that range. No
+// picture comes near this far, so strokes are cut down to it where they reach beyond.
+constexpr int Reach = 1 << 24;
+
+int limited(int v)
+{
+    return std::clamp(v, -Reach, Reach);
+}
+
+// The part of the line from a to b inside [-Reach, Reach]^2 (Liang-Barsky); false when none.
+bool clipLine(QPoint& a, QPoint& b)
+{
+    const auto inside = [](QPoint p) { return p.x() == limited(p.x()) && p.y() == limited(p.y()); };
+    if (inside(a) && inside(b))
+        return true;
+    const double x0 = a.x(), y0 = a.y(), dx = double(b.x()) - x0, dy = double(b.y()) - y0;
+    double t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 + Reach, Reach - x0, y0 + Reach, Reach - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1)
+        return false;
+    const auto at = [&](double t) { return QPoint(limited(int(std::lround(x0 + t * dx))), limited(int(std::lround(y0 + t * dy)))); };
+    const QPoint from = at(t0);
+    const QPoint to = at(t1);
+    a = from;
+    b = to;
+    return true;
+}
+
+}  // namespace
+
+QRegion strokeRegion(const Stroke& stroke)
+{
+    // Built from the ordered corners: QRect::normalized() moves reversed edges by a pixel.
+    const QRect box(QPoint(std::min(stroke.a.x(), stroke.b.x()), std::min(stroke.a.y(), stroke.b.y())),
+                    QPoint(std::max(stroke.a.x(), stroke.b.x()), std::max(stroke.a.y(), stroke.b.y())));
+    if (stroke.shape == Stroke::Shape::Line)
+        return box;
+    QRegion region;
+    region += QRect(box.left(), box.top(), box.width(), 1);
+    region += QRect(box.left(), box.bottom(), box.width(), 1);
+    region += QRect(box.left(), box.top(), 1, box.height());
+    region += QRect(box.right(), box.top(), 1, box.height());
+    return region;
+}
+
+void Picture::LoadFromFile(const std::string& fileName)
+{
+    // One stat() decides whether the file is still the one decoded last; anything else (a new
+    // name, a changed or missing file) goes to the decoder, which also gives every message.
+    const std::optional<std::string> path = absolutePath(fileName);
+    const std::optional<FileIdentity> identity = path ? identify(*path) : std::nullopt;
+    if (identity && cache_ && cache_->path == *path && cache_->identity == *identity) {
+        show(cache_->picture);
+        return;
+    }
+    DecodedPicture decoded = prepared(decodePictureFile(fileName));
+    if (identity)
+        cache_ = CachedFile{*path, *identity, decoded};
+    show(decoded);
+}
+
+void Picture::Assign(DecodedPicture picture)
+{
+    show(prepared(std::move(picture)));
+}
+
+std::optional<std::string> Picture::absolutePath(const std::string& fileName)
+{
+    if (!fileName.empty() && fileName.front() == '/')
+        return fileName;
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr)
+        return std::nullopt;
+    return std::string(buffer) + '/' + fileName;
+}
+
+std::optional<Picture::FileIdentity> Picture::identify(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    FileIdentity identity;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = info.st_size;
+    identity.modifiedSec = info.st_mtim.tv_sec;
+    identity.modifiedNsec = info.st_mtim.tv_nsec;
+    identity.changedSec = info.st_ctim.tv_sec;
+    identity.changedNsec = info.st_ctim.tv_nsec;
+    return identity;
+}
+
+DecodedPicture Picture::prepared(DecodedPicture picture)
+{
+    // Painting and drawing are fast on these two formats only; converting once here keeps an
+    // indexed or 16-bit picture from being converted again on every repaint.
+    const QImage::Format format =
+        picture.image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (!picture.image.isNull() && picture.image.format() != format)
+        picture.image = picture.image.convertToFormat(format);
+    return picture;
+}
+
+void Picture::show(const DecodedPicture& picture)
+{
+    // The same pixels again (a reload of an unchanged file) only take the drawings away.
+    const bool samePixels = present_ && kind_ == picture.kind && image_.cacheKey() == picture.image.cacheKey();
+    QRegion dirty = samePixels ? strokesRegion() : QRegion(image_.rect()) + picture.image.rect();
+    present_ = true;
+    kind_ = picture.kind;
+    image_ = picture.image;
+    strokes_.clear();
+    penPos_ = QPoint();
+    changed(dirty);
+}
+
+void Picture::needBitmap()
+{
+    if (!present_) {
+        QImage blank(BlankWidth, BlankHeight, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        show(DecodedPicture{PictureKind::Bitmap, blank});
+        return;
+    }
+    if (kind_ != PictureKind::Bitmap)
+        throw Error(msg::CannotModifyImage);
+}
+
+void Picture::SetPenRed()
+{
+    needBitmap();
+}
+
+void Picture::MoveTo(int x, int y)
+{
+    needBitmap();
+    penPos_ = QPoint(x, y);
+}
+
+void Picture::LineTo(int x, int y)
+{
+    needBitmap();
+    const QPoint from = std::exchange(penPos_, QPoint(x, y));
+    // The old platform leaves a line's last pixel out. A 1-pixel pen here draws both ends, which
+    // covers the same pixels on a closed outline (every end is the next line's start); a line
+    // of no length draws nothing there, so it draws nothing here either.
+    QPoint a = from;
+    QPoint b = penPos_;
+    if (from != penPos_ && clipLine(a, b))
+        addStroke(Stroke{Stroke::Shape::Line, a, b});
+}
+
+void Picture::Rectangle(int x1, int y1, int x2, int y2)
+{
+    needBitmap();
+    // NOTE: the old platform's rectangle covers [left, right) x [top, bottom) after ordering
+    // the corners, while QPainter::drawRect strokes one pixel further right and down. The stroke
+    // keeps the last covered pixel, one less than the far corner, so both draw the same pixels.
+    const int left = std::min(x1, x2);
+    const int right = std::max(x1, x2);
+    const int top = std::min(y1, y2);
+    const int bottom = std::max(y1, y2);
+    if (left == right || top == bottom)
+        return;
+    addStroke(Stroke{Stroke::Shape::Rectangle, QPoint(limited(left), limited(top)),
+                     QPoint(limited(right - 1), limited(bottom - 1))});
+}
+
+void Picture::addStroke(Stroke stroke)
+{
+    strokes_.push_back(stroke);
+    changed(strokeRegion(stroke));
+}
+
+void Picture::drawStrokes(QPainter& painter) const
+{
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(redPen());
+    painter.setBrush(Qt::NoBrush);
+    for (const Stroke& stroke : strokes_) {
+        if (stroke.shape == Stroke::Shape::Line)
+            painter.drawLine(stroke.a, stroke.b);
+        else
+            painter.drawRect(QRect(stroke.a.x(), stroke.a.y(), stroke.b.x() - stroke.a.x(), stroke.b.y() - stroke.a.y()));
+    }
+}
+
+QRegion Picture::strokesRegion() const
+{
+    QRegion region;
+    for (const Stroke& stroke : strokes_)
+        region += strokeRegion(stroke);
+    return region;
+}
+
+QImage Picture::Composed() const
+{
+    if (!present_)
+        return QImage();
+    QImage composed = image_.copy();
+    if (!strokes_.empty()) {
+        QPainter painter(&composed);
+        drawStrokes(painter);
+    }
+    return composed;
+}
+
+void Picture::Paint(QPainter& painter, const QRegion& region) const
+{
+    if (!present_)
+        return;
+    const QRect bounds = image_.rect();
+    painter.save();
+    for (const QRect& part : region) {
+        const QRect visible = part & bounds;
+        if (visible.isEmpty())
+            continue;
+        // Clipped to one rectangle the raster engine copies the pixels line by line; under the
+        // whole region's clip it blends span by span, and farms a thin strip's spans out to
+        // worker threads, which costs more than the copy.
+        painter.setClipRect(visible);
+        painter.drawImage(visible.topLeft(), image_, visible);
+    }
+    if (!strokes_.empty()) {
+        // Lines beyond the picture's edge are lost, as they are when drawn into the picture itself.
+        painter.setClipRegion(region & bounds);
+        drawStrokes(painter);
+    }
+    painter.restore();
+}
+
+void Picture::changed(const QRegion& region) const
+{
+    if (listener_ && !region.isEmpty())
+        listener_(region);
+}
+
+}  // namespace morvel

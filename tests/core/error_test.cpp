@@ -1,0 +1,77 @@
+#include "core/error.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace morvel {
+namespace {
+
+TEST(FileErrorMessage, MapsCodesOntoTheirMessages)
+{
+    const struct {
+        int code;
+        const char* message;
+    } cases[] = {
+        {2, "File not found"},
+        {3, "Invalid filename"},
+        {4, "Too many open files"},
+        {5, "File access denied"},
+        {106, "Invalid numeric input"},
+        {105, "I/O error 105"},
+        {28, "I/O error 28"},
+        {1, "I/O error 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(fileErrorMessage(c.code), c.message);
+    }
+}
+
+TEST(FileErrorMessage, HostErrorsReachTheSameMessages)
+{
+    const struct {
+        int err;
+        const char* message;
+    } cases[] = {
+        {ENOENT, "File not found"},  {ENOTDIR, "Invalid filename"},     {EACCES, "File access denied"},
+        {EPERM, "File access denied"}, {EROFS, "File access denied"},   {EISDIR, "File access denied"},
+        {EMFILE, "Too many open files"}, {ENFILE, "Too many open files"}, {ENOSPC, "I/O error 28"},
+        {EIO, "I/O error 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        try {
+            throwErrno(c.err);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(WithPeriod, AppendsAPeriodOnlyAfterCharactersAbovePeriod)
+{
+    const struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"", ""},
+        {"File not found", "File not found."},
+        {"I/O error 105", "I/O error 105."},  // '5' is above '.'
+        {"Kész!", "Kész!"},                    // '!' is below '.'
+        {"(see above)", "(see above)"},        // ')' is below '.'
+        {"Done.", "Done."},
+        {"a-", "a-"},
+        {"a/", "a/."},
+        {"Szélvédő", "Szélvédő."},  // last byte of a UTF-8 character is above 0x7F
+        {"'1.75' is not a valid floating point value", "'1.75' is not a valid floating point value."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(withPeriod(c.message), c.shown);
+    }
+}
+
+}  // namespace
+}  // namespace morvel

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Fails when a part includes a header of a part above it, or when the core includes Qt.
+# Order, lowest first: core, pictures, pictures/decoder, desktop, then ui and viewer side by side.
+set -euo pipefail
+src="${1:?usage: layering_check.sh SRC_DIR}"
+cd "$src"
+
+status=0
+forbid() {  # forbid FOLDER PATTERN WHY [EXCEPT_PREFIX]
+  local hits
+  hits=$(grep -rnE --include='*.h' --include='*.cpp' "$2" "$1" || true)
+  if [ -n "${4:-}" ]; then hits=$(grep -v "^$4" <<<"$hits" || true); fi
+  if [ -n "$hits" ]; then
+    echo "$1 $3:"
+    echo "$hits"
+    status=1
+  fi
+}
+
+forbid core '#include[[:space:]]*[<"](pictures|desktop|ui|viewer)/' "includes a higher part"
+forbid core '#include[[:space:]]*<Q' "includes Qt"
+forbid pictures '#include[[:space:]]*"(desktop|ui|viewer)/' "includes a higher part"
+forbid pictures '#include[[:space:]]*<QtWidgets|#include[[:space:]]*<Q(Widget|Application|MessageBox|FileDialog)>' "includes Qt Widgets"
+forbid desktop '#include[[:space:]]*"(ui|viewer|pictures/decoder)/' "includes a higher part"
+forbid ui '#include[[:space:]]*"(viewer|pictures/decoder)/' "includes a part beside it"
+forbid viewer '#include[[:space:]]*"(ui|pictures/decoder)/' "includes a part beside it"
+# Only the helper program itself uses its decoders.
+forbid pictures '#include[[:space:]]*"pictures/decoder/' "(outside decoder/) includes the helper's decoders" pictures/decoder/
+
+if [ $status -eq 0 ]; then echo "layering: every part includes only parts below it"; fi
+exit $status

@@ -1,0 +1,136 @@
+#pragma once
+// Helpers shared by the core tests: a fresh folder per test for real files (removed with
+// everything in it afterwards), whole-file reads and writes, and the message of a failure.
+
+#include "core/error.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace morvel::test {
+
+// The message of the morvel::Error that f throws, or "<no error>".
+template <typename F>
+std::string errorOf(F&& f)
+{
+    try {
+        f();
+    } catch (const morvel::Error& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "morvel-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~ScratchDir()
+    {
+        std::error_code ec;
+        // Give back write bits that a test took away, so everything can be removed.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ec))
+            ::chmod(entry.path().c_str(), 0700);
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    std::string path() const { return path_.string(); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+    // Names of everything in the folder (hidden files too).
+    std::set<std::string> names() const
+    {
+        std::set<std::string> result;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            result.insert(entry.path().filename().string());
+        return result;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+inline unsigned modeOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+// Root may write anywhere, so a folder without write bits protects nothing from it.
+inline bool runningAsRoot() { return ::geteuid() == 0; }
+
+// Runs a test body with another current folder and puts the old one back.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::string& folder) : old_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(old_, ec);
+    }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    std::filesystem::path old_;
+};
+
+// Splits CR LF text into lines; fails the test on a line end that is not CR LF.
+inline std::vector<std::string> crlfLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "text does not end with CR LF";
+            break;
+        }
+        const std::string line = text.substr(start, end - start);
+        if (line.find_first_of("\r\n") != std::string::npos)
+            ADD_FAILURE() << "lone CR or LF in line: " << line;
+        lines.push_back(line);
+        start = end + 2;
+    }
+    return lines;
+}
+
+}  // namespace morvel::test
