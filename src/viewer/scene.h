@@ -4,10 +4,12 @@
 
 #include "core/b3dreader.h"
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QPolygonF>
 #include <QString>
+#include <QVector2D>
 #include <QVector3D>
 
 #include <vector>
@@ -24,6 +26,18 @@ struct SceneFace {
     QVector3D center;
     int texture = -1;          // into Scene::textures; -1 draws the flat colour
     QPolygonF textureCorners;  // in picture pixels, one per corner, when textured
+
+    // Per corner, for a renderer with depth and lighting (same order as corners): the vertex
+    // normal (the face normal where the file gives none) and the texture coordinate, 0..1
+    // across the picture, (0, 0) at its top-left.
+    QList<QVector3D> cornerNormals;
+    QList<QVector2D> cornerTexCoords;
+    QColor color = QColor(255, 255, 255);  // the mesh colour with its alpha
+    QColor emissive = QColor(0, 0, 0);     // added to the lit colour; black adds nothing
+    bool additive = false;                 // blend mode Additive: added onto what lies behind
+    bool twoSided = false;                 // Face2: seen and lit from both sides
+    int nightTexture = -1;                 // into Scene::textures; -1 when none
+    int line = 0;                          // of the face's command in the file
 };
 
 struct Scene {
