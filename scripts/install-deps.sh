@@ -7,6 +7,10 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   libemf2svg-dev libwmf-dev
+  # libwmf's pkg-config links -lexpat and -ljpeg, but libwmf-dev does not pull their headers in.
+  libexpat1-dev libjpeg-dev
+  # libwmf draws text with the URW base 35 fonts; they are only a Recommends of libwmf.
+  fonts-urw-base35
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-liberation2 xvfb xauth x11-utils
