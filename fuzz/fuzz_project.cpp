@@ -1,5 +1,6 @@
 // Arbitrary bytes as a project file. A morvel::Error is the reader's answer to bad input; any
-// other exception, a sanitizer report or a broken round trip is a crash.
+// other exception, a sanitizer report, a text that is not UTF-8 (a line that is not is read as
+// Windows-1250) or a broken round trip is a crash.
 #include "core/error.h"
 #include "core/projectfile.h"
 
@@ -15,6 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         project = morvel::readProject(in);
     } catch (const morvel::Error&) {
         return 0;
+    }
+
+    for (const std::string& text : project.fields) {
+        if (!morvel::isValidUtf8(text))
+            __builtin_trap();
+    }
+    for (const tkep& t : project.sides) {
+        if (!morvel::isValidUtf8(t.PictureName))
+            __builtin_trap();
     }
 
     // Whatever loads must save and load back exactly: read texts hold no line ends, so they

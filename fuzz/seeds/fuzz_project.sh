@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Seed project files for fuzz_project: the start-up state, a filled-in project, LF line ends,
-# a short file and the number-line forms the reader takes or rejects.
+# a short file, the number-line forms the reader takes or rejects, and a file from the earlier
+# Windows build (texts in Windows-1250) beside one in UTF-8.
 set -euo pipefail
 out="$1"
 mkdir -p "$out"
@@ -27,3 +28,6 @@ filled | tr -d '\r' > "$out/filled-lf"
 filled | head -n 13 > "$out/short"
 { filled | head -n 14; printf '\r\n12 mm\r\n -7\r\n+7\r\n-2147483648\r\n2147483647\r\n'; } > "$out/numbers"
 { filled | head -n 14; printf '12mm\r\n'; } > "$out/bad-number"
+# "Szélvédő" and "kép.bmp" in Windows-1250, then in UTF-8.
+{ filled | head -n 5; printf 'Sz\xe9lv\xe9d\xf5\r\n'; filled | sed -n '7,13p'; printf 'k\xe9p.bmp\r\n'; filled | tail -n +15; } > "$out/windows-1250"
+{ filled | head -n 5; printf 'Sz\xc3\xa9lv\xc3\xa9d\xc5\x91\r\n'; filled | sed -n '7,13p'; printf 'k\xc3\xa9p.bmp\r\n'; filled | tail -n +15; } > "$out/utf-8"

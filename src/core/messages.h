@@ -35,5 +35,20 @@ inline std::string unknownPictureExtension(const std::string& extension)
 {
     return "Unknown picture file extension (." + extension + ")";
 }
+// A metafile that was not drawn for a reason other than its content: the installation or the
+// helper program's limits (metafile_process.h).
+inline std::string metafileSupportMissing(const std::string& why)
+{
+    return "Metafile support is not installed (" + why + ")";
+}
+inline constexpr const char* MetafileTooSlow = "Metafile took too long to draw";
+inline constexpr const char* MetafileTooLarge = "Metafile needs too much memory to draw";
+inline constexpr const char* MetafileDecoderCrashed = "Metafile could not be drawn (its decoder crashed)";
+
+// A project file larger than any the program writes (kMaxProjectFileBytes in projectfile.h).
+inline constexpr const char* ProjectFileTooLarge = "Project file is too large";
+
+// A failure that carries no message of its own (not a standard exception).
+inline constexpr const char* UnknownError = "Unknown error";
 
 }  // namespace morvel::msg

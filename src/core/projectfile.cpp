@@ -1,5 +1,6 @@
 #include "core/projectfile.h"
 
+#include "core/messages.h"
 #include "core/numconv.h"
 
 namespace morvel {
@@ -30,9 +31,9 @@ Project readProject(TextInput& in)
 {
     Project project;
     for (std::string& text : project.fields)
-        text = in.readLine();
+        text = utf8Line(in.readLine());
     for (tkep& t : project.sides) {
-        t.PictureName = in.readLine();
+        t.PictureName = utf8Line(in.readLine());
         forEachInteger(t, [&](std::int32_t& value) { value = in.readInteger(); });
     }
     return project;
@@ -49,7 +50,7 @@ void SaveProject(const std::string& fileName, const Project& project)
 
 Project LoadProject(const std::string& fileName)
 {
-    TextInput in = TextInput::fromFile(fileName);
+    TextInput in = TextInput::fromFile(fileName, kMaxProjectFileBytes, msg::ProjectFileTooLarge);
     return readProject(in);
 }
 

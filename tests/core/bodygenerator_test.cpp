@@ -11,15 +11,10 @@ namespace {
 
 using test::crlfLines;
 using test::errorOf;
+using test::exampleCarFields;
 using test::readBytes;
 using test::ScratchDir;
 using test::writeBytes;
-
-// Edit1..Edit13 of the worked example: width 1,8, height 1,4, length 4,2, ...
-FieldTexts workedExample(const std::string& fileName = "car.b3d")
-{
-    return {"1,8", "1,4", "4,2", fileName, "0,9", "1,2", "2", "0,8", "1,2", "1", "0,9", "1", "0,3"};
-}
 
 std::string golden(const char* name) { return readBytes(std::string(MORVEL_GOLDEN_DIR) + "/" + name); }
 
@@ -64,7 +59,7 @@ SideTable texturedOn(std::initializer_list<int> sides)
 
 TEST(WriteBody, WorkedExampleByteForByte)
 {
-    EXPECT_EQ(body(workedExample()), golden("worked_example.b3d"));
+    EXPECT_EQ(body(exampleCarFields()), golden("worked_example.b3d"));
 }
 
 TEST(WriteBody, AllFieldsZeroGivesZeroVertices)
@@ -93,7 +88,7 @@ class TexturePlacement : public ::testing::TestWithParam<PlacementCase> {};
 TEST_P(TexturePlacement, BlockFollowsTheQuadsOfItsSide)
 {
     const PlacementCase& c = GetParam();
-    const std::string text = body(workedExample(), texturedOn({c.side}));
+    const std::string text = body(exampleCarFields(), texturedOn({c.side}));
     EXPECT_EQ(outline(text), c.outline);
     const std::size_t blocks = c.side <= 1 ? 2 : 1;  // each side wall is written once per facing
     EXPECT_EQ(crlfLines(text).size(), 110 + 9 * blocks);
@@ -123,21 +118,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WriteBody, LineCounts)
 {
-    EXPECT_EQ(crlfLines(body(workedExample())).size(), 110u);
-    EXPECT_EQ(crlfLines(body(workedExample(), texturedOn({0, 1, 2, 3, 4, 5, 6, 7, 8}))).size(), 209u);
+    EXPECT_EQ(crlfLines(body(exampleCarFields())).size(), 110u);
+    EXPECT_EQ(crlfLines(body(exampleCarFields(), texturedOn({0, 1, 2, 3, 4, 5, 6, 7, 8}))).size(), 209u);
 
     // Only the picture name decides: sizes and corners without a name write nothing.
     SideTable unnamed{};
     for (tkep& t : unnamed)
         t.PictureWidth = 640, t.PictureHeight = 480, t.X3 = 100;
-    EXPECT_EQ(crlfLines(body(workedExample(), unnamed)).size(), 110u);
+    EXPECT_EQ(crlfLines(body(exampleCarFields(), unnamed)).size(), 110u);
 }
 
 TEST(WriteBody, TextureBlockTextInPlace)
 {
     SideTable table{};
     table[4] = {"szelvedo.bmp", 640, 480, 10, 10, 220, 10, 220, 150, 10, 150};
-    const auto lines = crlfLines(body(workedExample(), table));
+    const auto lines = crlfLines(body(exampleCarFields(), table));
     const std::vector<std::string> expected = {
         "; szelvedo",    "[Meshbuilder]",           "",
         "Vertex -0.90, 0.30, 1.20", "Vertex -0.90, 0.70, 2.00", "Vertex 0.90, 0.70, 2.00",
@@ -155,7 +150,7 @@ TEST(WriteBody, TextureBlockTextInPlace)
 
 TEST(WriteBody, MeasuresAreNotCheckedForSense)
 {
-    FieldTexts fields = workedExample();
+    FieldTexts fields = exampleCarFields();
     fields[0] = "-1,8";  // a negative width puts "; jobb oldal" at positive x
     fields[6] = "0,5";   // a windscreen that ends before it starts
     const auto lines = crlfLines(body(fields));
@@ -167,7 +162,7 @@ TEST(WriteBody, MeasuresAreNotCheckedForSense)
 
 TEST(WriteBody, LargeAndTinyValuesAreWrittenInFull)
 {
-    FieldTexts fields = workedExample();
+    FieldTexts fields = exampleCarFields();
     fields[2] = "12345678";  // length
     fields[12] = "0,69999";  // ground clearance a hair below half the height
     const auto lines = crlfLines(body(fields));
@@ -182,7 +177,7 @@ TEST(WriteBody, TheFirstRejectedMeasureInReadingOrderIsNamed)
     const int readingOrder[] = {1, 2, 3, 5, 10, 6, 7, 8, 9, 11, 12, 13};
     for (std::size_t p = 0; p < std::size(readingOrder); ++p) {
         SCOPED_TRACE(::testing::Message() << "Edit" << readingOrder[p]);
-        FieldTexts fields = workedExample();
+        FieldTexts fields = exampleCarFields();
         for (std::size_t q = p; q < std::size(readingOrder); ++q)
             fields[static_cast<std::size_t>(readingOrder[q] - 1)] = "bad " + std::to_string(readingOrder[q]);
         StringOutput out;
@@ -194,7 +189,7 @@ TEST(WriteBody, TheFirstRejectedMeasureInReadingOrderIsNamed)
 
 TEST(WriteBody, DecimalPointIsRejectedWithTheTextAsTyped)
 {
-    FieldTexts fields = workedExample();
+    FieldTexts fields = exampleCarFields();
     fields[7] = "1.75";  // Edit8
     EXPECT_EQ(errorOf([&] { body(fields); }), "'1.75' is not a valid floating point value");
     fields[0] = " 1.8 ";  // Edit1 is read first
@@ -218,7 +213,7 @@ TEST(WriteBody, OverflowOfMeasuresAndDerivedValues)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "Edit" << c.field1 << " " << c.text1 << ", Edit" << c.field2 << " "
                                           << c.text2);
-        FieldTexts fields = workedExample();
+        FieldTexts fields = exampleCarFields();
         fields[static_cast<std::size_t>(c.field1 - 1)] = c.text1;
         fields[static_cast<std::size_t>(c.field2 - 1)] = c.text2;
         StringOutput out;
@@ -234,7 +229,7 @@ protected:
 
 TEST_F(GenerateBodyTest, WritesTheFileNamedInEdit4)
 {
-    GenerateBody(workedExample(dir.file("car.b3d")), {});
+    GenerateBody(exampleCarFields(dir.file("car.b3d")), {});
     EXPECT_EQ(readBytes(dir.file("car.b3d")), golden("worked_example.b3d"));
     EXPECT_EQ(dir.names(), std::set<std::string>{"car.b3d"});
 }
@@ -242,21 +237,21 @@ TEST_F(GenerateBodyTest, WritesTheFileNamedInEdit4)
 TEST_F(GenerateBodyTest, ReplacesAnExistingFileWhole)
 {
     writeBytes(dir.file("car.b3d"), std::string(20000, 'x'));
-    GenerateBody(workedExample(dir.file("car.b3d")), {});
+    GenerateBody(exampleCarFields(dir.file("car.b3d")), {});
     EXPECT_EQ(readBytes(dir.file("car.b3d")), golden("worked_example.b3d"));
 }
 
 TEST_F(GenerateBodyTest, RelativeNameIsTakenAgainstTheCurrentFolder)
 {
     test::CurrentFolder inside(dir.path());
-    GenerateBody(workedExample("relative.b3d"), {});
+    GenerateBody(exampleCarFields("relative.b3d"), {});
     EXPECT_EQ(readBytes(dir.file("relative.b3d")), golden("worked_example.b3d"));
 }
 
 TEST_F(GenerateBodyTest, EmptyEdit4CreatesNoFile)
 {
     test::CurrentFolder inside(dir.path());
-    FieldTexts fields = workedExample("");
+    FieldTexts fields = exampleCarFields("");
     EXPECT_EQ(errorOf([&] { GenerateBody(fields, {}); }), "I/O error 105");
     fields[0] = "bad";  // the target is checked before any measure
     EXPECT_EQ(errorOf([&] { GenerateBody(fields, {}); }), "I/O error 105");
@@ -270,14 +265,14 @@ TEST_F(GenerateBodyTest, FailedRunLeavesAnExistingFileAsItWas)
     writeBytes(target, former);
     ::chmod(target.c_str(), 0640);
 
-    FieldTexts badMeasure = workedExample(target);
+    FieldTexts badMeasure = exampleCarFields(target);
     badMeasure[7] = "1.75";
     EXPECT_EQ(errorOf([&] { GenerateBody(badMeasure, {}); }), "'1.75' is not a valid floating point value");
     EXPECT_EQ(readBytes(target), former);
 
     SideTable zeroSize{};
     zeroSize[5].PictureName = "back.bmp";  // no size: fails in the middle of the file
-    EXPECT_EQ(errorOf([&] { GenerateBody(workedExample(target), zeroSize); }), "Invalid floating point operation");
+    EXPECT_EQ(errorOf([&] { GenerateBody(exampleCarFields(target), zeroSize); }), "Invalid floating point operation");
     EXPECT_EQ(readBytes(target), former);
 
     EXPECT_EQ(test::modeOf(target), 0640u);
@@ -286,50 +281,26 @@ TEST_F(GenerateBodyTest, FailedRunLeavesAnExistingFileAsItWas)
 
 TEST_F(GenerateBodyTest, FailedRunCreatesNoFile)
 {
-    FieldTexts fields = workedExample(dir.file("new.b3d"));
+    FieldTexts fields = exampleCarFields(dir.file("new.b3d"));
     fields[12] = "12a";
     EXPECT_EQ(errorOf([&] { GenerateBody(fields, {}); }), "'12a' is not a valid floating point value");
     EXPECT_TRUE(dir.names().empty());
 }
 
+// How a target that cannot be written fails is ReplaceFileOutput's (textfile_test); the run
+// passes its error on, before any measure is read.
 TEST_F(GenerateBodyTest, ReadOnlyTargetIsReportedBeforeTheMeasures)
 {
     const std::string target = dir.file("locked.b3d");
     writeBytes(target, "keep\r\n");
     ::chmod(target.c_str(), 0444);
-    FieldTexts fields = workedExample(target);
+    FieldTexts fields = exampleCarFields(target);
     EXPECT_EQ(errorOf([&] { GenerateBody(fields, {}); }), "File access denied");
     fields[0] = "bad";
     EXPECT_EQ(errorOf([&] { GenerateBody(fields, {}); }), "File access denied");
     EXPECT_EQ(readBytes(target), "keep\r\n");
     EXPECT_EQ(test::modeOf(target), 0444u);
     EXPECT_EQ(dir.names(), std::set<std::string>{"locked.b3d"});
-}
-
-TEST_F(GenerateBodyTest, MissingFolderIsInvalidFilename)
-{
-    FieldTexts fields = workedExample(dir.file("no such folder/car.b3d"));
-    EXPECT_EQ(errorOf([&] { GenerateBody(fields, {}); }), "Invalid filename");
-    fields[0] = "bad";
-    EXPECT_EQ(errorOf([&] { GenerateBody(fields, {}); }), "Invalid filename");
-    EXPECT_TRUE(dir.names().empty());
-}
-
-TEST_F(GenerateBodyTest, AWriteTheFileSystemRefusesEndsTheRun)
-{
-    struct stat st {};
-    if (::stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode))
-        GTEST_SKIP() << "no /dev/full";
-    EXPECT_EQ(errorOf([] { GenerateBody(workedExample("/dev/full"), {}); }), "I/O error 28");
-}
-
-TEST_F(GenerateBodyTest, ProtectedFolderIsAccessDenied)
-{
-    if (test::runningAsRoot())
-        GTEST_SKIP() << "root may write into any folder";
-    std::filesystem::create_directory(dir.file("locked"));
-    ::chmod(dir.file("locked").c_str(), 0555);
-    EXPECT_EQ(errorOf([&] { GenerateBody(workedExample(dir.file("locked/car.b3d")), {}); }), "File access denied");
 }
 
 }  // namespace

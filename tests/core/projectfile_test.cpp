@@ -1,10 +1,14 @@
 #include "core/projectfile.h"
 
+#include "core/bodygenerator.h"
+
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace morvel {
@@ -221,7 +225,9 @@ TEST(SaveProject, RelativeNameIsTakenAgainstTheCurrentFolder)
     EXPECT_EQ(LoadProject("relative.mrv"), distinct());
 }
 
-TEST(SaveProject, Failures)
+// How a file that cannot be written fails is ReplaceFileOutput's (textfile_test); saving passes
+// its error on and leaves the file as it was.
+TEST(SaveProject, ARefusedFileIsPassedOnAndKept)
 {
     ScratchDir dir;
     const std::string readOnly = dir.file("locked.mrv");
@@ -231,19 +237,7 @@ TEST(SaveProject, Failures)
     EXPECT_EQ(errorOf([&] { SaveProject(readOnly, distinct()); }), "File access denied");
     EXPECT_EQ(readBytes(readOnly), "former\r\n");
     EXPECT_EQ(test::modeOf(readOnly), 0444u);
-
-    EXPECT_EQ(errorOf([&] { SaveProject(dir.file("missing/car.mrv"), distinct()); }), "Invalid filename");
     EXPECT_EQ(dir.names(), std::set<std::string>{"locked.mrv"});
-}
-
-TEST(SaveProject, ProtectedFolderIsAccessDenied)
-{
-    if (test::runningAsRoot())
-        GTEST_SKIP() << "root may write into any folder";
-    ScratchDir dir;
-    std::filesystem::create_directory(dir.file("locked"));
-    ::chmod(dir.file("locked").c_str(), 0555);
-    EXPECT_EQ(errorOf([&] { SaveProject(dir.file("locked/car.mrv"), distinct()); }), "File access denied");
 }
 
 TEST(LoadProject, Failures)
@@ -267,6 +261,88 @@ TEST(LoadProject, UnreadableFileIsAccessDenied)
     SaveProject(dir.file("secret.mrv"), distinct());
     ::chmod(dir.file("secret.mrv").c_str(), 0200);
     EXPECT_EQ(errorOf([&] { LoadProject(dir.file("secret.mrv")); }), "File access denied");
+}
+
+// A project file from the program's earlier Windows build, in Windows-1250.
+TEST(LoadProject, OldWindowsFilesKeepTheirAccents)
+{
+    ScratchDir dir;
+    const std::string target = dir.file("car.b3d");
+    const FieldTexts fields = test::exampleCarFields(target);
+    auto lines = crlfLines(projectText(Project{fields, {}}));
+    lines[5] = "Sz\xE9lv\xE9" "d\xF5 1";  // Edit6 holds no number here, only text to keep
+    lines[13 + 11 * 4] = "k\xE9p.bmp";    // the windscreen's picture
+    lines[13 + 11 * 4 + 1] = "640";
+    lines[13 + 11 * 4 + 2] = "480";
+    writeBytes(dir.file("old.mrv"), joinLines(lines));
+
+    Project loaded = LoadProject(dir.file("old.mrv"));
+    EXPECT_EQ(loaded.fields[5], "Szélvédő 1");
+    EXPECT_EQ(loaded.sides[4].PictureName, "kép.bmp");
+    EXPECT_EQ(loaded.fields[0], "1,8");  // the ASCII lines as they were
+
+    // Saved again, it is UTF-8.
+    SaveProject(dir.file("new.mrv"), loaded);
+    const auto saved = crlfLines(readBytes(dir.file("new.mrv")));
+    EXPECT_EQ(saved[5], "Sz\xC3\xA9lv\xC3\xA9" "d\xC5\x91 1");
+    EXPECT_EQ(saved[13 + 11 * 4], "k\xC3\xA9p.bmp");
+
+    // And the B3D file loads the picture by its UTF-8 name.
+    loaded.fields[5] = "1,2";
+    GenerateBody(loaded.fields, loaded.sides);
+    const auto b3d = crlfLines(readBytes(target));
+    EXPECT_NE(std::find(b3d.begin(), b3d.end(), "Load k\xC3\xA9p.bmp"), b3d.end());
+}
+
+TEST(LoadProject, Utf8LinesLoadByteForByteEachLineOnItsOwn)
+{
+    auto lines = crlfLines(projectText(distinct()));
+    lines[0] = "Szélesség ő \xF0\x9F\x9A\x97";  // UTF-8, a four-byte character included
+    lines[1] = "Magass\xE1g";                  // Windows-1250
+    lines[13] = "\xC3\xA9";                    // UTF-8 "é", though Windows-1250 could read it as "Ă©"
+    const Project p = readText(joinLines(lines));
+    EXPECT_EQ(p.fields[0], lines[0]);
+    EXPECT_EQ(p.fields[1], "Magasság");
+    EXPECT_EQ(p.sides[0].PictureName, "é");
+}
+
+TEST(LoadProject, TheLargestProjectLoadsALargerFileIsRefused)
+{
+    ScratchDir dir;
+    // Every text at the most an edit field takes, in four-byte characters: more than the program
+    // can have written.
+    std::string widest;
+    for (std::size_t i = 0; i < kMaxFieldCharacters; ++i)
+        widest += "\xF0\x9F\x9A\x97";
+    Project big = distinct();
+    for (std::string& text : big.fields)
+        text = widest;
+    for (tkep& t : big.sides)
+        t.PictureName = widest;
+    SaveProject(dir.file("big.mrv"), big);
+    EXPECT_LE(std::filesystem::file_size(dir.file("big.mrv")), kMaxProjectFileBytes);
+    EXPECT_EQ(LoadProject(dir.file("big.mrv")), big);
+
+    writeBytes(dir.file("huge.mrv"), projectText(distinct()) + std::string(kMaxProjectFileBytes, '\n'));
+    EXPECT_EQ(errorOf([&] { LoadProject(dir.file("huge.mrv")); }), "Project file is too large");
+    writeBytes(dir.file("edge.mrv"), std::string(kMaxProjectFileBytes + 1, '\n'));
+    EXPECT_EQ(errorOf([&] { LoadProject(dir.file("edge.mrv")); }), "Project file is too large");
+    writeBytes(dir.file("edge.mrv"), std::string(kMaxProjectFileBytes, '\n'));
+    EXPECT_EQ(LoadProject(dir.file("edge.mrv")), Project{});
+}
+
+TEST(LoadProject, SpecialFilesAnswerAtOnce)
+{
+    ScratchDir dir;
+    const std::string fifo = test::makeFifo(dir.file("fifo.mrv"));
+    test::FailIfStuck guard(20);
+    struct stat st {};
+    if (::stat("/dev/zero", &st) == 0 && S_ISCHR(st.st_mode) && ::access("/dev/zero", R_OK) == 0) {
+        EXPECT_EQ(errorOf([] { LoadProject("/dev/zero"); }), "Project file is too large");
+    }
+    // A pipe without a writer is an empty file: like any short file, it loads as empty texts
+    // and zeros.
+    EXPECT_EQ(LoadProject(fifo), Project{});
 }
 
 }  // namespace

@@ -6,7 +6,14 @@
 
 #include <climits>
 #include <filesystem>
+#include <set>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace morvel {
 namespace {
@@ -23,6 +30,24 @@ TEST(TextOutput, EveryLineEndsWithCrLf)
     out.writeLine("");
     out.writeLine("Szélesség: 1,8");
     EXPECT_EQ(out.text(), "a\r\n\r\nSzélesség: 1,8\r\n");
+}
+
+bool isCharacterDevice(const char* path)
+{
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// Whether the folder's file system has unnamed files that can be linked in later (O_TMPFILE).
+bool unnamedFilesWork(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool linkable = ::stat(("/proc/self/fd/" + std::to_string(fd)).c_str(), &st) == 0;
+    ::close(fd);
+    return linkable;
 }
 
 class ReplaceFileOutputTest : public ::testing::Test {
@@ -88,43 +113,69 @@ TEST_F(ReplaceFileOutputTest, WithoutCommitTheTargetStaysAsItWas)
     EXPECT_EQ(dir.names(), std::set<std::string>{"keep.txt"});
 }
 
-TEST_F(ReplaceFileOutputTest, TargetsThatCannotBeWrittenFailAtOnce)
+// Every way the writing of a file fails, and when. The generator and the project file only pass
+// these on, and test one case each.
+TEST_F(ReplaceFileOutputTest, WriteFailures)
 {
     const std::string readOnly = dir.file("readonly.txt");
     writeBytes(readOnly, "protected\r\n");
     ::chmod(readOnly.c_str(), 0444);
     std::filesystem::create_directory(dir.file("folder"));
+    std::filesystem::create_directory(dir.file("locked"));
+    ::chmod(dir.file("locked").c_str(), 0555);
+    const std::string fifo = test::makeFifo(dir.file("fifo"));
 
-    EXPECT_EQ(errorOf([] { ReplaceFileOutput out(""); }), "I/O error 105");
-    EXPECT_EQ(errorOf([&] { ReplaceFileOutput out(readOnly); }), "File access denied");
-    EXPECT_EQ(errorOf([&] { ReplaceFileOutput out(dir.file("folder")); }), "File access denied");
-    EXPECT_EQ(errorOf([&] { ReplaceFileOutput out(dir.file("missing/out.txt")); }), "Invalid filename");
-    EXPECT_EQ(errorOf([&] { ReplaceFileOutput out(dir.file("readonly.txt/out.txt")); }), "Invalid filename");
+    const struct {
+        const char* what;
+        std::string target;
+        const char* message;
+        bool atOpen;  // fails before a line is written
+        bool skip;
+    } cases[] = {
+        {"empty name", "", "I/O error 105", true, false},
+        {"read-only file", readOnly, "File access denied", true, false},
+        {"folder", dir.file("folder"), "File access denied", true, false},
+        {"missing folder", dir.file("missing/out.txt"), "Invalid filename", true, false},
+        {"file as a folder", dir.file("readonly.txt/out.txt"), "Invalid filename", true, false},
+        // Root may write into any folder.
+        {"protected folder", dir.file("locked/out.txt"), "File access denied", true, test::runningAsRoot()},
+        // Opening a pipe without a reader must not wait for one (ENXIO).
+        {"pipe without a reader", fifo, "I/O error 6", true, false},
+        {"full disk", "/dev/full", "I/O error 28", false, !isCharacterDevice("/dev/full")},
+    };
+    test::FailIfStuck guard(20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.skip)
+            continue;
+        bool opened = false;
+        EXPECT_EQ(errorOf([&] {
+                      ReplaceFileOutput out(c.target);
+                      opened = true;
+                      out.writeLine("line");
+                      out.commit();
+                  }),
+                  c.message);
+        EXPECT_EQ(opened, !c.atOpen);
+    }
 
     EXPECT_EQ(readBytes(readOnly), "protected\r\n");
     EXPECT_EQ(test::modeOf(readOnly), 0444u);
-    EXPECT_EQ(dir.names(), (std::set<std::string>{"folder", "readonly.txt"}));
-}
-
-TEST_F(ReplaceFileOutputTest, ProtectedFolderIsAccessDenied)
-{
-    if (test::runningAsRoot())
-        GTEST_SKIP() << "root may write into any folder";
-    const std::string folder = dir.file("locked");
-    std::filesystem::create_directory(folder);
-    ::chmod(folder.c_str(), 0555);
-    EXPECT_EQ(errorOf([&] { ReplaceFileOutput out(folder + "/out.txt"); }), "File access denied");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("locked")));
+    EXPECT_TRUE(isCharacterDevice("/dev/full"));
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"fifo", "folder", "locked", "readonly.txt"}));
 }
 
 TEST_F(ReplaceFileOutputTest, LongestNameStillWorks)
 {
     const std::string name(255, 'n');  // the temporary name beside it cannot be longer
-    {
+    for (const char* text : {"long", "replaced"}) {
         ReplaceFileOutput out(dir.file(name));
-        out.writeLine("long");
+        out.writeLine(text);
         out.commit();
     }
-    EXPECT_EQ(readBytes(dir.file(name)), "long\r\n");
+    EXPECT_EQ(readBytes(dir.file(name)), "replaced\r\n");
     EXPECT_EQ(dir.names(), std::set<std::string>{name});
 }
 
@@ -141,10 +192,119 @@ TEST_F(ReplaceFileOutputTest, ALinkKeepsPointingAtTheReplacedFile)
     EXPECT_EQ(readBytes(dir.file("real.txt")), "new\r\n");
 }
 
-bool isCharacterDevice(const char* path)
+
+TEST_F(ReplaceFileOutputTest, ADanglingLinkCreatesTheFileItNames)
 {
-    struct stat st {};
-    return ::stat(path, &st) == 0 && S_ISCHR(st.st_mode);
+    std::filesystem::create_directory(dir.file("sub"));
+    std::filesystem::create_symlink("sub/new.txt", dir.file("link.txt"));
+    std::filesystem::create_symlink("link.txt", dir.file("chain.txt"));  // a link to that link
+    {
+        ReplaceFileOutput out(dir.file("chain.txt"));
+        out.writeLine("new");
+        out.commit();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("chain.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.txt")));
+    EXPECT_EQ(readBytes(dir.file("sub/new.txt")), "new\r\n");
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file("link.txt")), "sub/new.txt");
+
+    // A link into a folder that does not exist, and links that never end.
+    std::filesystem::create_symlink("nowhere/lost.txt", dir.file("lost.txt"));
+    EXPECT_EQ(errorOf([&] { ReplaceFileOutput out(dir.file("lost.txt")); }), "Invalid filename");
+    std::filesystem::create_symlink("loop2", dir.file("loop1"));
+    std::filesystem::create_symlink("loop1", dir.file("loop2"));
+    EXPECT_EQ(errorOf([&] { ReplaceFileOutput out(dir.file("loop1")); }), "I/O error 40");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"chain.txt", "link.txt", "lost.txt", "loop1", "loop2", "sub"}));
+    EXPECT_EQ(readBytes(dir.file("sub/new.txt")), "new\r\n");
+}
+
+// A run killed in the middle of writing leaves the folder as it was: no temporary file, and a
+// former target byte for byte.
+TEST_F(ReplaceFileOutputTest, AKilledRunLeavesNothingBehind)
+{
+    if (!unnamedFilesWork(dir.path()))
+        GTEST_SKIP() << "this file system has no unnamed files; a named temporary file stays after a kill";
+    const std::string former = "; former body\r\n";
+    writeBytes(dir.file("old.b3d"), former);
+
+    for (const char* name : {"old.b3d", "new.b3d"}) {
+        SCOPED_TRACE(name);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            try {
+                ReplaceFileOutput out(dir.file(name));
+                // Well past the buffer, so that the file really holds data when the kill comes.
+                for (int i = 0; i < 20000; ++i)
+                    out.writeLine("Vertex 0.90, 0.20, 4.20");
+                const char written = 'w';
+                if (::write(ready[1], &written, 1) == 1)
+                    ::pause();
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        char signal = 0;
+        const ssize_t got = ::read(ready[0], &signal, 1);
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_EQ(got, 1) << "the child did not get to write";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        EXPECT_EQ(dir.names(), std::set<std::string>{"old.b3d"});
+        EXPECT_EQ(readBytes(dir.file("old.b3d")), former);
+    }
+}
+
+TEST_F(ReplaceFileOutputTest, APipeWithAReaderIsWrittenInto)
+{
+    const std::string fifo = test::makeFifo(dir.file("fifo"));
+    test::FailIfStuck guard(10);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        ReplaceFileOutput out(fifo);
+        out.writeLine("through");
+        out.commit();
+    }
+    char buffer[64] = {};
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    ::close(reader);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "through\r\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(dir.names(), std::set<std::string>{"fifo"});
+}
+
+TEST_F(ReplaceFileOutputTest, AReaderThatGoesAwayFailsTheWriteNotTheProgram)
+{
+    const std::string fifo = test::makeFifo(dir.file("fifo"));
+    test::FailIfStuck guard(10);
+    sigset_t before;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &before);
+
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(errorOf([&] {
+                  ReplaceFileOutput out(fifo);
+                  ::close(reader);
+                  out.writeLine("into nothing");
+                  out.commit();
+              }),
+              "I/O error 32");
+
+    // The signal mask is as it was, and no SIGPIPE waits to be delivered.
+    sigset_t after;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    EXPECT_EQ(sigismember(&before, SIGPIPE), sigismember(&after, SIGPIPE));
+    sigset_t pending;
+    ::sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 TEST(ReplaceFileOutputDevice, ADeviceIsWrittenIntoNotReplaced)
@@ -157,19 +317,6 @@ TEST(ReplaceFileOutputDevice, ADeviceIsWrittenIntoNotReplaced)
         out.commit();
     }
     EXPECT_TRUE(isCharacterDevice("/dev/null"));
-}
-
-TEST(ReplaceFileOutputDevice, AFullDiskIsAnIoError)
-{
-    if (!isCharacterDevice("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    EXPECT_EQ(errorOf([] {
-                  ReplaceFileOutput out("/dev/full");
-                  out.writeLine("no room");
-                  out.commit();
-              }),
-              "I/O error 28");
-    EXPECT_TRUE(isCharacterDevice("/dev/full"));
 }
 
 TEST(TextInputLines, CrLfAndLfEndLinesAlike)
@@ -273,6 +420,92 @@ TEST(TextInputFile, UnreadableFileIsAccessDenied)
     writeBytes(dir.file("secret.txt"), "x\r\n");
     ::chmod(dir.file("secret.txt").c_str(), 0200);
     EXPECT_EQ(errorOf([&] { TextInput::fromFile(dir.file("secret.txt")); }), "File access denied");
+}
+
+TEST(TextInputFile, AFileAboveTheLimitIsNotRead)
+{
+    ScratchDir dir;
+    writeBytes(dir.file("in.txt"), std::string(1000, 'x'));
+    EXPECT_EQ(TextInput::fromFile(dir.file("in.txt"), 1000).readLine(), std::string(1000, 'x'));
+    EXPECT_EQ(errorOf([&] { TextInput::fromFile(dir.file("in.txt"), 999, "Too large"); }), "Too large");
+    EXPECT_EQ(errorOf([&] { TextInput::fromFile(dir.file("in.txt"), 999); }), "I/O error 27");
+}
+
+TEST(TextInputFile, PipesAndDevicesNeverMakeItWaitForever)
+{
+    ScratchDir dir;
+    const std::string fifo = test::makeFifo(dir.file("fifo"));
+    test::FailIfStuck guard(20);
+
+    // A pipe without a writer holds nothing.
+    EXPECT_TRUE(TextInput::fromFile(fifo).atEnd());
+    // One whose writer stays silent is given up on (EAGAIN).
+    const int silent = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(silent, 0);
+    EXPECT_EQ(errorOf([&] { TextInput::fromFile(fifo); }), "I/O error 11");
+    ::close(silent);
+
+    if (isCharacterDevice("/dev/zero") && ::access("/dev/zero", R_OK) == 0) {
+        EXPECT_EQ(errorOf([] { TextInput::fromFile("/dev/zero", 100000, "Too large"); }), "Too large");
+    }
+}
+
+TEST(Utf8, WellFormedOrNot)
+{
+    for (const char* text : {"", "plain ASCII\t~", "Szélvédő ŐŰőű", "€ ‰ ™", "\xF0\x9F\x9A\x97 car",
+                             "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "\xC2\x81"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(isValidUtf8(text));
+    }
+    for (const char* text : {"Sz\xE9l", "\xC5", "\xC0\xAF", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF",
+                             "\xED\xA0\x80", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+                             "\x80", "\xBF", "\xE2\x82", "\xF0\x9F\x9A", "\xC5\x91\x91", "\xFE", "\xFF"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+        EXPECT_FALSE(isValidUtf8(text));
+    }
+}
+
+TEST(Windows1250, CentralEuropeanLetters)
+{
+    const struct {
+        const char* cp1250;
+        const char* utf8;
+    } cases[] = {
+        {"Sz\xE9lv\xE9" "d\xF5", "Szélvédő"},
+        {"k\xE9p.bmp", "kép.bmp"},
+        {"\xC1\xC9\xCD\xD3\xD6\xD5\xDA\xDC\xDB", "ÁÉÍÓÖŐÚÜŰ"},
+        {"\xE1\xE9\xED\xF3\xF6\xF5\xFA\xFC\xFB", "áéíóöőúüű"},
+        {"\x8A\x9A\x8E\x9E\xA3\xB3\xC8\xE8\xD8\xF8", "ŠšŽžŁłČčŘř"},
+        {"\x80 \x84\x93\x94 \x96 \x99 \xA0|", "€ „“” – ™ \u00A0|"},
+        {"\xFF\xA1\xA2", "˙ˇ˘"},
+        // Bytes the code page leaves undefined become the C1 control of the same number.
+        {"\x81\x83\x88\x90\x98", "\u0081\u0083\u0088\u0090\u0098"},
+        {"ASCII stays\r", "ASCII stays\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(utf8FromWindows1250(c.cp1250), c.utf8);
+    }
+}
+
+TEST(Windows1250, EveryByteGivesACharacterOfItsOwn)
+{
+    std::set<std::string> seen;
+    for (int b = 0; b < 256; ++b) {
+        const std::string text = utf8FromWindows1250(std::string(1, static_cast<char>(b)));
+        EXPECT_TRUE(isValidUtf8(text)) << b;
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 256u);
+}
+
+TEST(Utf8Line, Utf8StaysByteForByteAnythingElseIsWindows1250)
+{
+    EXPECT_EQ(utf8Line("Szélvédő"), "Szélvédő");
+    EXPECT_EQ(utf8Line("Sz\xE9lv\xE9" "d\xF5"), "Szélvédő");
+    // One stray byte makes the whole line Windows-1250, its UTF-8 looking parts too.
+    EXPECT_EQ(utf8Line("\xC5\x91 \xF5"), "Ĺ‘ ő");
+    EXPECT_EQ(utf8Line(""), "");
 }
 
 }  // namespace

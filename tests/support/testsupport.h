@@ -3,6 +3,7 @@
 // everything in it afterwards), whole-file reads and writes, and the message of a failure.
 
 #include "core/error.h"
+#include "core/fieldtexts.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,24 @@ inline unsigned modeOf(const std::string& path)
     return st.st_mode & 07777;
 }
 
+// A named pipe in a test's folder.
+inline std::string makeFifo(const std::string& path)
+{
+    if (::mkfifo(path.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed for " + path);
+    return path;
+}
+
+// Ends the whole test program (SIGALRM) when a block takes longer than the given seconds, so a
+// call that waits forever fails the run instead of hanging it.
+class FailIfStuck {
+public:
+    explicit FailIfStuck(unsigned seconds) { ::alarm(seconds); }
+    ~FailIfStuck() { ::alarm(0); }
+    FailIfStuck(const FailIfStuck&) = delete;
+    FailIfStuck& operator=(const FailIfStuck&) = delete;
+};
+
 // Root may write anywhere, so a folder without write bits protects nothing from it.
 inline bool runningAsRoot() { return ::geteuid() == 0; }
 
@@ -112,6 +131,14 @@ public:
 private:
     std::filesystem::path old_;
 };
+
+// The README's example car as Edit1..Edit13: 1,8 wide, 1,4 high, 4,2 long, ground clearance 0,3,
+// bonnet 0,9 and 1, windscreen 1,2 to 2, rear window 0,8 to 1,2, rear heights 0,9 and 1, and
+// fileName in Edit4. Without textures it generates tests/core/golden/worked_example.b3d.
+inline morvel::FieldTexts exampleCarFields(const std::string& fileName = "car.b3d")
+{
+    return {"1,8", "1,4", "4,2", fileName, "0,9", "1,2", "2", "0,8", "1,2", "1", "0,9", "1", "0,3"};
+}
 
 // Splits CR LF text into lines; fails the test on a line end that is not CR LF.
 inline std::vector<std::string> crlfLines(const std::string& text)

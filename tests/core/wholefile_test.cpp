@@ -1,0 +1,159 @@
+#include "core/wholefile.h"
+
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace morvel {
+namespace {
+
+using test::FailIfStuck;
+using test::makeFifo;
+using test::ScratchDir;
+using test::writeBytes;
+
+// A device this user may read (some containers keep /dev/zero to root).
+bool readableDevice(const char* path)
+{
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISCHR(st.st_mode) && ::access(path, R_OK) == 0;
+}
+
+TEST(ReadWholeFile, RegularFilesUpToTheLimit)
+{
+    ScratchDir dir;
+    const std::string bytes = std::string("\0\r\n\xFF", 4) + std::string(200000, 'b');
+    writeBytes(dir.file("in"), bytes);
+
+    WholeFile file = readWholeFile(dir.file("in"), bytes.size(), FileKinds::RegularOnly);
+    EXPECT_EQ(file.status, WholeFileStatus::Read);
+    EXPECT_EQ(file.bytes, bytes);
+
+    file = readWholeFile(dir.file("in"), bytes.size() - 1, FileKinds::Any);
+    EXPECT_EQ(file.status, WholeFileStatus::TooLarge);
+    EXPECT_TRUE(file.bytes.empty());
+
+    writeBytes(dir.file("empty"), "");
+    file = readWholeFile(dir.file("empty"), 0, FileKinds::RegularOnly);
+    EXPECT_EQ(file.status, WholeFileStatus::Read);
+    EXPECT_TRUE(file.bytes.empty());
+}
+
+TEST(ReadWholeFile, OpenFailuresCarryTheirErrno)
+{
+    ScratchDir dir;
+    writeBytes(dir.file("plain"), "x");
+    const struct {
+        std::string name;
+        int error;
+    } cases[] = {
+        {dir.file("missing"), ENOENT},
+        {dir.file("missing/in"), ENOENT},
+        {dir.file("plain/in"), ENOTDIR},
+        {"", ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WholeFile file = readWholeFile(c.name, 100, FileKinds::Any);
+        EXPECT_EQ(file.status, WholeFileStatus::OpenFailed);
+        EXPECT_EQ(file.error, c.error);
+    }
+}
+
+TEST(ReadWholeFile, OnlyRegularFilesWhenAskedSo)
+{
+    ScratchDir dir;
+    const std::string fifo = makeFifo(dir.file("fifo"));
+    FailIfStuck guard(10);
+    EXPECT_EQ(readWholeFile(dir.path(), 100, FileKinds::RegularOnly).status, WholeFileStatus::NotRegular);
+    EXPECT_EQ(readWholeFile(fifo, 100, FileKinds::RegularOnly).status, WholeFileStatus::NotRegular);
+    if (readableDevice("/dev/zero")) {
+        EXPECT_EQ(readWholeFile("/dev/zero", 100, FileKinds::RegularOnly).status, WholeFileStatus::NotRegular);
+    }
+
+    // Read as any kind, a folder fails at its first read.
+    const WholeFile folder = readWholeFile(dir.path(), 100, FileKinds::Any);
+    EXPECT_EQ(folder.status, WholeFileStatus::ReadFailed);
+    EXPECT_EQ(folder.error, EISDIR);
+}
+
+TEST(ReadWholeFile, AnEndlessDeviceStopsAtTheLimit)
+{
+    if (!readableDevice("/dev/zero") || !readableDevice("/dev/null"))
+        GTEST_SKIP() << "no readable /dev/zero and /dev/null";
+    FailIfStuck guard(10);
+    EXPECT_EQ(readWholeFile("/dev/zero", 300000, FileKinds::Any).status, WholeFileStatus::TooLarge);
+    const WholeFile none = readWholeFile("/dev/null", 300000, FileKinds::Any);
+    EXPECT_EQ(none.status, WholeFileStatus::Read);
+    EXPECT_TRUE(none.bytes.empty());
+}
+
+TEST(ReadWholeFile, APipeNeverMakesItWaitForever)
+{
+    ScratchDir dir;
+    const std::string fifo = makeFifo(dir.file("fifo"));
+    FailIfStuck guard(10);
+
+    // No writer: the open does not wait, and the pipe reads as empty.
+    WholeFile file = readWholeFile(fifo, 100, FileKinds::Any);
+    EXPECT_EQ(file.status, WholeFileStatus::Read);
+    EXPECT_TRUE(file.bytes.empty());
+
+    // A writer that wrote and went away: what it wrote.
+    {
+        const int writer = ::open(fifo.c_str(), O_RDWR);  // a pipe end that opens without a partner
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::write(writer, "sent\n", 5), 5);
+        std::thread closeSoon([writer] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::close(writer);
+        });
+        file = readWholeFile(fifo, 100, FileKinds::Any);
+        closeSoon.join();
+        EXPECT_EQ(file.status, WholeFileStatus::Read);
+        EXPECT_EQ(file.bytes, "sent\n");
+    }
+
+    // A writer that stays silent: given up on after the quiet wait.
+    const int silent = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(silent, 0);
+    const auto start = std::chrono::steady_clock::now();
+    file = readWholeFile(fifo, 100, FileKinds::Any);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ::close(silent);
+    EXPECT_EQ(file.status, WholeFileStatus::ReadFailed);
+    EXPECT_EQ(file.error, EAGAIN);
+    EXPECT_GE(waited, std::chrono::milliseconds(kQuietWaitMs));
+    EXPECT_LT(waited, std::chrono::milliseconds(kQuietWaitMs + 4000));
+}
+
+TEST(ReadWholeDescriptor, ReadsAPipeToItsEndWithinTheLimit)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string bytes(40000, 'p');
+    ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(ends[1]);
+    const WholeFile file = readWholeDescriptor(ends[0], bytes.size());
+    ::close(ends[0]);
+    EXPECT_EQ(file.status, WholeFileStatus::Read);
+    EXPECT_EQ(file.bytes, bytes);
+
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(ends[1]);
+    EXPECT_EQ(readWholeDescriptor(ends[0], bytes.size() - 1).status, WholeFileStatus::TooLarge);
+    ::close(ends[0]);
+}
+
+}  // namespace
+}  // namespace morvel
