@@ -1,280 +1,1013 @@
 #include "core/b3dreader.h"
 
+#include "core/error.h"
+#include "core/filelookup.h"
+#include "core/loosenumber.h"
+#include "core/textencoding.h"
 #include "core/textfile.h"
+#include "core/utf8.h"
+#include "core/wholefile.h"
 
-#include <charconv>
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <system_error>
+#include <numbers>
+#include <string>
+#include <unordered_set>
 
 namespace morvel {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+enum class Cmd {
+    MeshBuilder, Vertex, Face, Face2, Texture, Color, ColorAll, EmissiveColor, EmissiveColorAll, Transparent,
+    BlendMode, WrapMode, Load, LightMap, Text, TextColor, BackgroundColor, TextPadding, Font, Coordinates,
+    CrossFading, DisableShadowCasting, Cube, Cylinder, Translate, TranslateAll, Scale, ScaleAll, Rotate, RotateAll,
+    Shear, ShearAll, Mirror, MirrorAll,
+};
 
-std::string_view trimmed(std::string_view s)
+enum class Where { B3d, Csv, Both };
+
+struct CommandName {
+    std::string_view name;   // as matched, in any case, brackets stripped
+    Cmd cmd;
+    Where where;
+    std::string_view shown;  // in messages
+    std::string_view other;  // the same command in the other syntax; empty when there is none
+};
+
+constexpr std::array kCommands = {
+    CommandName{"MeshBuilder", Cmd::MeshBuilder, Where::B3d, "[MeshBuilder]", "CreateMeshBuilder"},
+    CommandName{"CreateMeshBuilder", Cmd::MeshBuilder, Where::Csv, "CreateMeshBuilder", "[MeshBuilder]"},
+    CommandName{"Vertex", Cmd::Vertex, Where::B3d, "Vertex", "AddVertex"},
+    CommandName{"AddVertex", Cmd::Vertex, Where::Csv, "AddVertex", "Vertex"},
+    CommandName{"Face", Cmd::Face, Where::B3d, "Face", "AddFace"},
+    CommandName{"AddFace", Cmd::Face, Where::Csv, "AddFace", "Face"},
+    CommandName{"Face2", Cmd::Face2, Where::B3d, "Face2", "AddFace2"},
+    CommandName{"AddFace2", Cmd::Face2, Where::Csv, "AddFace2", "Face2"},
+    CommandName{"Texture", Cmd::Texture, Where::B3d, "[Texture]", "GenerateNormals"},
+    CommandName{"GenerateNormals", Cmd::Texture, Where::Csv, "GenerateNormals", "[Texture]"},
+    CommandName{"Color", Cmd::Color, Where::B3d, "Color", "SetColor"},
+    CommandName{"SetColor", Cmd::Color, Where::Csv, "SetColor", "Color"},
+    CommandName{"ColorAll", Cmd::ColorAll, Where::B3d, "ColorAll", "SetColorAll"},
+    CommandName{"SetColorAll", Cmd::ColorAll, Where::Csv, "SetColorAll", "ColorAll"},
+    CommandName{"EmissiveColor", Cmd::EmissiveColor, Where::B3d, "EmissiveColor", "SetEmissiveColor"},
+    CommandName{"SetEmissiveColor", Cmd::EmissiveColor, Where::Csv, "SetEmissiveColor", "EmissiveColor"},
+    CommandName{"EmissiveColorAll", Cmd::EmissiveColorAll, Where::B3d, "EmissiveColorAll", "SetEmissiveColorAll"},
+    CommandName{"SetEmissiveColorAll", Cmd::EmissiveColorAll, Where::Csv, "SetEmissiveColorAll", "EmissiveColorAll"},
+    CommandName{"Transparent", Cmd::Transparent, Where::B3d, "Transparent", "SetDecalTransparentColor"},
+    CommandName{"SetDecalTransparentColor", Cmd::Transparent, Where::Csv, "SetDecalTransparentColor", "Transparent"},
+    CommandName{"BlendMode", Cmd::BlendMode, Where::B3d, "BlendMode", "SetBlendMode"},
+    CommandName{"SetBlendMode", Cmd::BlendMode, Where::Csv, "SetBlendMode", "BlendMode"},
+    CommandName{"BlendingMode", Cmd::BlendMode, Where::B3d, "BlendingMode", "SetBlendingMode"},
+    CommandName{"SetBlendingMode", Cmd::BlendMode, Where::Csv, "SetBlendingMode", "BlendingMode"},
+    CommandName{"WrapMode", Cmd::WrapMode, Where::B3d, "WrapMode", "SetWrapMode"},
+    CommandName{"SetWrapMode", Cmd::WrapMode, Where::Csv, "SetWrapMode", "WrapMode"},
+    CommandName{"Load", Cmd::Load, Where::B3d, "Load", "LoadTexture"},
+    CommandName{"LoadTexture", Cmd::Load, Where::Csv, "LoadTexture", "Load"},
+    CommandName{"LightMap", Cmd::LightMap, Where::B3d, "LightMap", "LoadLightMap"},
+    CommandName{"LoadLightMap", Cmd::LightMap, Where::Csv, "LoadLightMap", "LightMap"},
+    CommandName{"Text", Cmd::Text, Where::B3d, "Text", "SetText"},
+    CommandName{"SetText", Cmd::Text, Where::Csv, "SetText", "Text"},
+    CommandName{"TextColor", Cmd::TextColor, Where::B3d, "TextColor", "SetTextColor"},
+    CommandName{"SetTextColor", Cmd::TextColor, Where::Csv, "SetTextColor", "TextColor"},
+    CommandName{"BackgroundColor", Cmd::BackgroundColor, Where::B3d, "BackgroundColor", "SetBackgroundColor"},
+    CommandName{"SetBackgroundColor", Cmd::BackgroundColor, Where::Csv, "SetBackgroundColor", "BackgroundColor"},
+    CommandName{"TextPadding", Cmd::TextPadding, Where::B3d, "TextPadding", "SetTextPadding"},
+    CommandName{"SetTextPadding", Cmd::TextPadding, Where::Csv, "SetTextPadding", "TextPadding"},
+    CommandName{"Font", Cmd::Font, Where::B3d, "Font", "SetFont"},
+    CommandName{"SetFont", Cmd::Font, Where::Csv, "SetFont", "Font"},
+    CommandName{"Coordinates", Cmd::Coordinates, Where::B3d, "Coordinates", "SetTextureCoordinates"},
+    CommandName{"SetTextureCoordinates", Cmd::Coordinates, Where::Csv, "SetTextureCoordinates", "Coordinates"},
+    CommandName{"CrossFading", Cmd::CrossFading, Where::B3d, "CrossFading", "EnableCrossFading"},
+    CommandName{"EnableCrossFading", Cmd::CrossFading, Where::Csv, "EnableCrossFading", "CrossFading"},
+    CommandName{"DisableShadowCasting", Cmd::DisableShadowCasting, Where::Both, "DisableShadowCasting", ""},
+    CommandName{"Cube", Cmd::Cube, Where::Both, "Cube", ""},
+    CommandName{"Cylinder", Cmd::Cylinder, Where::Both, "Cylinder", ""},
+    CommandName{"Translate", Cmd::Translate, Where::Both, "Translate", ""},
+    CommandName{"TranslateAll", Cmd::TranslateAll, Where::Both, "TranslateAll", ""},
+    CommandName{"Scale", Cmd::Scale, Where::Both, "Scale", ""},
+    CommandName{"ScaleAll", Cmd::ScaleAll, Where::Both, "ScaleAll", ""},
+    CommandName{"Rotate", Cmd::Rotate, Where::Both, "Rotate", ""},
+    CommandName{"RotateAll", Cmd::RotateAll, Where::Both, "RotateAll", ""},
+    CommandName{"Shear", Cmd::Shear, Where::Both, "Shear", ""},
+    CommandName{"ShearAll", Cmd::ShearAll, Where::Both, "ShearAll", ""},
+    CommandName{"Mirror", Cmd::Mirror, Where::Both, "Mirror", ""},
+    CommandName{"MirrorAll", Cmd::MirrorAll, Where::Both, "MirrorAll", ""},
+};
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowered(std::string_view s)
 {
-    while (!s.empty() && isSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), lowerAscii);
+    return out;
 }
 
-bool sameWord(std::string_view a, std::string_view b)
+bool sameAsciiIgnoringCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
             return false;
-    }
     return true;
 }
 
-std::vector<std::string_view> splitArguments(std::string_view s)
+// The command a name stands for, brackets around it and letter case not counting.
+const CommandName* findCommand(std::string_view name)
 {
-    std::vector<std::string_view> parts;
-    if (trimmed(s).empty())
-        return parts;
-    for (;;) {
-        const auto comma = s.find(',');
-        parts.push_back(trimmed(s.substr(0, comma)));
-        if (comma == std::string_view::npos)
-            return parts;
-        s.remove_prefix(comma + 1);
+    while (!name.empty() && name.front() == '[')
+        name.remove_prefix(1);
+    while (!name.empty() && name.back() == ']')
+        name.remove_suffix(1);
+    name = trimSpace(name);
+    for (const CommandName& c : kCommands)
+        if (sameAsciiIgnoringCase(name, c.name))
+            return &c;
+    return nullptr;
+}
+
+bool containsIgnoringCase(std::string_view text, std::string_view word)
+{
+    if (word.size() > text.size())
+        return false;
+    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < word.size() && lowerAscii(text[i + k]) == word[k])
+            ++k;
+        if (k == word.size())
+            return true;
     }
+    return false;
 }
 
-// [+|-] digits, spaces around allowed.
-std::optional<int> parseB3dInteger(std::string_view text)
+// A line that names a picture keeps its "//" (a doubled separator in a path, not a comment).
+bool namesAPicture(std::string_view line)
 {
-    text = trimmed(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty() || !(isDigit(text.front()) || (text.front() == '-' && text.size() > 1 && isDigit(text[1]))))
-        return std::nullopt;
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    for (const std::string_view kind : {".bmp", ".gif", ".jpg", ".jpeg", ".png"})
+        if (containsIgnoringCase(line, kind))
+            return true;
+    return false;
 }
 
-std::string inQuotes(std::string_view s)
+// Text from the file as it appears in a message: control characters shown as "?", and cut short
+// with "..." after 60 bytes.
+std::string shown(std::string_view text)
 {
-    std::string quoted;
-    quoted.reserve(s.size() + 2);
-    quoted += '"';
-    quoted += s;
-    quoted += '"';
-    return quoted;
+    std::string out;
+    const std::size_t limit = 60;
+    std::size_t i = 0;
+    while (i < text.size() && out.size() < limit) {
+        const auto [c, length] = utf8::codePointAt(text, i);
+        if (c < 0x20 || c == 0x7F)
+            out += '?';
+        else
+            out.append(text.substr(i, length));
+        i += length;
+    }
+    if (i < text.size())
+        out += "...";
+    return out;
 }
+
+double dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Point3 scaled(const Point3& a, double f) { return {a.x * f, a.y * f, a.z * f}; }
+Point3 plus(const Point3& a, const Point3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point3 minus(const Point3& a, const Point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3 cross(const Point3& a, const Point3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+bool isZero(const Point3& a) { return a.x == 0 && a.y == 0 && a.z == 0; }
+
+// The vector at length 1; the zero vector stays as it is.
+Point3 normalized(const Point3& a)
+{
+    const double length = std::sqrt(dot(a, a));
+    if (length == 0 || !std::isfinite(length))
+        return isZero(a) ? a : Point3{};
+    return scaled(a, 1 / length);
+}
+
+// Turns p about the unit axis by angle (radians), right-handed.
+Point3 rotated(const Point3& p, const Point3& axis, double cosine, double sine)
+{
+    return plus(plus(scaled(p, cosine), scaled(cross(axis, p), sine)), scaled(axis, dot(axis, p) * (1 - cosine)));
+}
+
+// Vertices farther out than this cannot be drawn sensibly; a face on one is left out.
+constexpr double kFarAway = 1e9;
+
+// Work one file may take, counted in vertices and corners moved; the longest real objects need a
+// small fraction of it.
+constexpr std::size_t kWorkBudget = std::size_t{1} << 24;
 
 class Reader {
 public:
-    explicit Reader(std::string folder) : folder_(std::move(folder)) {}
+    Reader(std::string folder, ObjectSyntax syntax) : folder_(std::move(folder)), b3d_(syntax == ObjectSyntax::B3d) {}
 
-    void line(int number, std::string_view text)
+    // Line by line as splitLines() cuts them, without holding them all.
+    void read(std::string_view text)
     {
-        line_ = number;
-        const auto comment = text.find(';');
-        if (comment != std::string_view::npos)
-            text = text.substr(0, comment);
-        text = trimmed(text);
-        if (text.empty())
-            return;
-
-        if (text.front() == '[') {
-            section(text);
-            return;
+        int number = 0;
+        std::size_t start = 0;
+        while (start < text.size() && !stopped_) {
+            std::size_t end = start;
+            while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+                ++end;
+            if (number < 2147483647)
+                ++number;
+            line(number, text.substr(start, end - start));
+            if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+                ++end;
+            start = end + 1;
         }
-        std::size_t split = 0;
-        while (split < text.size() && !isSpace(text[split]))
-            ++split;
-        const std::string_view command = text.substr(0, split);
-        const std::string_view rest = trimmed(text.substr(split));
-
-        if (sameWord(command, "Vertex"))
-            vertex(command, rest);
-        else if (sameWord(command, "Face"))
-            face(command, rest);
-        else if (sameWord(command, "Load"))
-            load(command, rest);
-        else if (sameWord(command, "Coordinates"))
-            coordinates(command, rest);
-        else if (sameWord(command, "Transparent"))
-            transparent(command, rest);
-        else
-            problem("Unknown command " + inQuotes(command));
+        finish();
     }
 
     B3dObject take() { return std::move(object_); }
 
 private:
-    void problem(std::string message) { object_.problems.push_back({line_, std::move(message)}); }
+    // ---- lines -------------------------------------------------------------------------------
 
-    void section(std::string_view text)
+    void line(int number, std::string_view raw)
     {
-        if (sameWord(text, "[Meshbuilder]")) {
-            B3dMesh mesh;
-            mesh.line = line_;
-            object_.meshes.push_back(std::move(mesh));
-        } else if (sameWord(text, "[Texture]")) {
-            if (object_.meshes.empty())
-                problem("[Texture] comes before any [Meshbuilder]");
+        line_ = number;
+        if (!spend(1))
+            return;
+        std::string_view text = withoutComments(raw);
+        fields_.clear();
+        for (std::size_t start = 0;;) {
+            const auto comma = text.find(',', start);
+            fields_.push_back(trimSpace(text.substr(start, comma == std::string_view::npos ? std::string_view::npos
+                                                                                           : comma - start)));
+            if (comma == std::string_view::npos)
+                break;
+            start = comma + 1;
+        }
+        while (!fields_.empty() && fields_.back().empty())
+            fields_.pop_back();
+        if (fields_.empty())
+            return;
+
+        std::string_view commandText;
+        const CommandName* command = nullptr;
+        if (b3d_) {
+            const auto space = fields_[0].find(' ');
+            if (space != std::string_view::npos) {
+                commandText = trimSpace(fields_[0].substr(0, space));
+                fields_[0] = trimSpace(fields_[0].substr(space + 1));
+                command = findCommand(commandText);
+            } else {
+                commandText = fields_[0];
+                command = findCommand(commandText);
+                if (fields_.size() > 1 && command && command->where != Where::Csv) {
+                    // "Rotate,,1,30": the command's own place counts as an empty first argument.
+                    fields_[0] = {};
+                } else {
+                    if (fields_.size() > 1)
+                        problem("Invalid syntax");
+                    fields_.clear();
+                }
+            }
         } else {
-            problem("Unknown command " + inQuotes(text));
+            commandText = fields_[0];
+            fields_.erase(fields_.begin());
+            command = findCommand(commandText);
+        }
+        if (!command) {
+            problem("The command " + shown(commandText) + " is not supported");
+            return;
+        }
+        if ((command->where == Where::Csv && b3d_) || (command->where == Where::B3d && !b3d_)) {
+            if (!command->other.empty())
+                problem(std::string(command->shown) + " is not a supported command - did you mean " +
+                        std::string(command->other) + "?");
+        }
+        name_ = command->shown;
+        run(command->cmd);
+    }
+
+    // The line without its comments: from ";" on, from "//" on (unless the line names a picture),
+    // and between "/*" and "*/", which may span lines.
+    std::string_view withoutComments(std::string_view raw)
+    {
+        const auto semicolon = raw.find(';');
+        if (semicolon != std::string_view::npos)
+            raw = raw.substr(0, semicolon);
+        const auto slashes = raw.find("//");
+        if (slashes != std::string_view::npos && !namesAPicture(raw))
+            raw = raw.substr(0, slashes);
+        if (!inBlockComment_ && raw.find("/*") == std::string_view::npos)
+            return raw;
+        uncommented_.clear();
+        std::size_t i = 0;
+        while (i < raw.size()) {
+            if (inBlockComment_) {
+                const auto close = raw.find("*/", i);
+                if (close == std::string_view::npos)
+                    return uncommented_;
+                inBlockComment_ = false;
+                i = close + 2;
+            } else {
+                const auto open = raw.find("/*", i);
+                uncommented_.append(raw.substr(i, open == std::string_view::npos ? std::string_view::npos : open - i));
+                if (open == std::string_view::npos)
+                    break;
+                uncommented_ += ' ';
+                inBlockComment_ = true;
+                i = open + 2;
+            }
+        }
+        return uncommented_;
+    }
+
+    void run(Cmd cmd)
+    {
+        switch (cmd) {
+        case Cmd::MeshBuilder: meshBuilder(); break;
+        case Cmd::Vertex: vertex(); break;
+        case Cmd::Face: face(false); break;
+        case Cmd::Face2: face(true); break;
+        case Cmd::Texture: break;  // no meaning in the simulator either
+        case Cmd::Color: color(false); break;
+        case Cmd::ColorAll: color(true); break;
+        case Cmd::EmissiveColor: emissiveColor(false); break;
+        case Cmd::EmissiveColorAll: emissiveColor(true); break;
+        case Cmd::Transparent: transparent(); break;
+        case Cmd::BlendMode: blendMode(); break;
+        case Cmd::WrapMode: wrapMode(); break;
+        case Cmd::Load: load(); break;
+        case Cmd::LightMap: lightMap(); break;
+        case Cmd::Text: atMost(2); break;
+        case Cmd::TextColor:
+        case Cmd::BackgroundColor: textColor(); break;
+        case Cmd::TextPadding: textPadding(); break;
+        case Cmd::Font:
+            if (fields_.size() > 1)
+                problem("1 argument is expected in " + name());
+            break;
+        case Cmd::Coordinates: coordinates(); break;
+        case Cmd::CrossFading:
+        case Cmd::DisableShadowCasting: flag(); break;
+        case Cmd::Cube: cube(); break;
+        case Cmd::Cylinder: cylinder(); break;
+        case Cmd::Translate:
+        case Cmd::TranslateAll: translate(cmd == Cmd::TranslateAll); break;
+        case Cmd::Scale:
+        case Cmd::ScaleAll: scale(cmd == Cmd::ScaleAll); break;
+        case Cmd::Rotate:
+        case Cmd::RotateAll: rotate(cmd == Cmd::RotateAll); break;
+        case Cmd::Shear:
+        case Cmd::ShearAll: shear(cmd == Cmd::ShearAll); break;
+        case Cmd::Mirror:
+        case Cmd::MirrorAll: mirror(cmd == Cmd::MirrorAll); break;
         }
     }
 
-    B3dMesh* mesh(std::string_view command)
+    // ---- problems and arguments --------------------------------------------------------------
+
+    void problem(std::string message)
+    {
+        if (object_.problems.size() < kMaxListedProblems)
+            object_.problems.push_back({line_, std::move(message)});
+        else
+            ++unlisted_;
+    }
+
+    std::string name() const { return std::string(name_); }
+
+    void atMost(std::size_t count)
+    {
+        if (fields_.size() > count)
+            problem("At most " + std::to_string(count) + " arguments are expected in " + name());
+    }
+
+    bool given(std::size_t i) const { return i < fields_.size() && !fields_[i].empty(); }
+
+    // Argument i as a number: fallback when it is empty or missing, onInvalid (with a problem)
+    // when it cannot be read.
+    double number(std::size_t i, std::string_view what, double fallback, double onInvalid)
+    {
+        if (!given(i))
+            return fallback;
+        if (const auto value = parseLooseDouble(fields_[i]))
+            return *value;
+        problem("Invalid argument " + std::string(what) + " in " + name());
+        return onInvalid;
+    }
+
+    int integer(std::size_t i, std::string_view what, int fallback, int onInvalid)
+    {
+        if (!given(i))
+            return fallback;
+        if (const auto value = parseLooseInt(fields_[i]))
+            return *value;
+        problem("Invalid argument " + std::string(what) + " in " + name());
+        return onInvalid;
+    }
+
+    int colorValue(std::size_t i, std::string_view what, int fallback, int onInvalid)
+    {
+        if (!given(i))
+            return fallback;
+        if (const auto value = parseLooseByte(fields_[i]))
+            return *value;
+        problem("Invalid value for " + std::string(what) + " in " + name());
+        return onInvalid;
+    }
+
+    // Takes n units of the work budget; false (once with a problem, and reading stops) when it is
+    // spent.
+    bool spend(std::size_t n)
+    {
+        if (stopped_)
+            return false;
+        if (n <= work_) {
+            work_ -= n;
+            return true;
+        }
+        problem("The object needs too much work to read; the rest of it is left out");
+        stopped_ = true;
+        return false;
+    }
+
+    // ---- meshes ------------------------------------------------------------------------------
+
+    // The mesh being built; a file may start without "[MeshBuilder]", and its first mesh then
+    // starts at its first command.
+    B3dMesh& mesh()
     {
         if (object_.meshes.empty()) {
-            problem(inQuotes(command) + " comes before any [Meshbuilder]");
-            return nullptr;
+            B3dMesh first;
+            first.line = line_;
+            object_.meshes.push_back(std::move(first));
+            implicitMesh_ = true;
         }
-        return &object_.meshes.back();
+        return object_.meshes.back();
     }
 
-    // Exactly count arguments, or none and a problem saying how many there are.
-    std::vector<std::string_view> arguments(std::string_view command, std::string_view rest, std::size_t count)
+    void meshBuilder()
     {
-        auto parts = splitArguments(rest);
-        if (parts.size() != count) {
-            problem(inQuotes(command) + " needs " + std::to_string(count) + " values, not " + std::to_string(parts.size()));
-            parts.clear();
-        }
-        return parts;
+        atMostNone();
+        dropEmptyImplicitMesh();
+        B3dMesh next;
+        next.line = line_;
+        object_.meshes.push_back(std::move(next));
+        implicitMesh_ = false;
+        sawMeshBuilder_ = true;
+        vertexNormals_.clear();
+        face2Keys_.clear();
+        newFaceColor_ = B3dColor{255, 255, 255, 255};
+        newFaceEmissive_ = B3dColor{0, 0, 0, 255};
+        lightMap_ = false;
     }
 
-    // Exactly count numbers, or a problem naming the first one that cannot be read.
-    std::optional<std::vector<double>> numbers(std::string_view command, std::string_view rest, std::size_t count)
+    void atMostNone()
     {
-        const auto parts = arguments(command, rest, count);
-        if (parts.empty())
-            return std::nullopt;
-        std::vector<double> values;
-        for (const auto part : parts) {
-            const auto value = parseB3dNumber(part);
-            if (!value) {
-                problem("Cannot read the number " + inQuotes(part));
-                return std::nullopt;
-            }
-            values.push_back(*value);
-        }
-        return values;
+        if (!fields_.empty())
+            problem("0 arguments are expected in " + name());
     }
 
-    void vertex(std::string_view command, std::string_view rest)
+    void dropEmptyImplicitMesh()
     {
-        B3dMesh* m = mesh(command);
-        const auto v = numbers(command, rest, 3);
-        if (!m || !v)
-            return;
-        m->vertices.push_back({(*v)[0], (*v)[1], (*v)[2]});
-        m->texCoords.emplace_back();
+        if (implicitMesh_ && object_.meshes.size() == 1 && object_.meshes[0].vertices.empty() &&
+            object_.meshes[0].faces.empty())
+            object_.meshes.clear();
+        implicitMesh_ = false;
     }
 
-    void face(std::string_view command, std::string_view rest)
+    bool roomFor(std::size_t vertices, std::size_t corners)
     {
-        B3dMesh* m = mesh(command);
-        if (!m)
-            return;
-        const auto parts = splitArguments(rest);
-        if (parts.size() < 3) {
-            problem(inQuotes(command) + " needs at least 3 vertex indices, not " + std::to_string(parts.size()));
-            return;
-        }
+        if (vertexCount_ + vertices <= kMaxObjectVertices && cornerCount_ + corners <= kMaxObjectFaceCorners)
+            return true;
+        if (!full_)
+            problem("The object is too large (more than " + std::to_string(kMaxObjectVertices) + " vertices or " +
+                    std::to_string(kMaxObjectFaceCorners) + " face corners); the rest of its geometry is left out");
+        full_ = true;
+        return false;
+    }
+
+    void addVertex(B3dMesh& m, const Point3& p, const Point3& normal)
+    {
+        m.vertices.push_back(p);
+        m.texCoords.emplace_back();
+        vertexNormals_.push_back(normal);
+        ++vertexCount_;
+    }
+
+    B3dFace newFace(std::vector<int> indices, bool twoSided)
+    {
         B3dFace f;
+        f.normals.reserve(indices.size());
+        for (const int index : indices)
+            f.normals.push_back(vertexNormals_[static_cast<std::size_t>(index)]);
+        f.indices = std::move(indices);
+        f.twoSided = twoSided;
+        f.color = newFaceColor_;
+        f.emissive = newFaceEmissive_;
         f.line = line_;
-        for (const auto part : parts) {
-            const auto index = parseB3dInteger(part);
+        cornerCount_ += f.indices.size();
+        return f;
+    }
+
+    // ---- geometry ----------------------------------------------------------------------------
+
+    void vertex()
+    {
+        if (!sawMeshBuilder_)
+            problem("Attempted to add a vertex without first creating a MeshBuilder - This may produce unexpected results");
+        atMost(6);
+        const Point3 p{number(0, "vX", 0, 0), number(1, "vY", 0, 0), number(2, "vZ", 0, 0)};
+        const Point3 n{number(3, "nX", 0, 0), number(4, "nY", 0, 0), number(5, "nZ", 0, 0)};
+        B3dMesh& m = mesh();
+        if (roomFor(1, 0))
+            addVertex(m, p, normalized(n));
+    }
+
+    void face(bool twoSided)
+    {
+        B3dMesh& m = mesh();
+        if (fields_.size() < 3) {
+            problem("At least 3 arguments are required in " + name());
+            return;
+        }
+        std::vector<int> indices;
+        indices.reserve(fields_.size());
+        for (std::size_t j = 0; j < fields_.size(); ++j) {
+            std::optional<int> index;
+            if (j == 0 && fields_[j].empty())
+                index = 0;  // "Face ,1,2,3" is read as "Face 0,1,2,3"
+            else
+                index = parseLooseInt(fields_[j]);
+            const auto which = [j] { return "v" + std::to_string(j); };
             if (!index) {
-                problem("Cannot read the number " + inQuotes(part));
+                problem(which() + " is invalid in " + name());
+                // The simulator keeps the face, with vertex 0 in the places it could not read.
+                if (m.vertices.empty())
+                    return;
+                indices.resize(fields_.size(), 0);
+                break;
+            }
+            if (*index < 0 || static_cast<std::size_t>(*index) >= m.vertices.size()) {
+                problem(which() + " references a non-existing vertex in " + name());
                 return;
             }
-            if (*index < 0 || std::size_t(*index) >= m->vertices.size()) {
-                problem("Face index " + std::to_string(*index) + " has no vertex (the mesh has " +
-                        std::to_string(m->vertices.size()) + ")");
+            if (*index > 65535) {
+                problem(which() + " indexes a vertex above 65535 which is not currently supported in " + name());
                 return;
             }
-            f.indices.push_back(*index);
+            indices.push_back(*index);
         }
-        m->faces.push_back(std::move(f));
+        if (twoSided) {
+            // A two-sided face over the same vertices as an earlier one is left out, as the
+            // simulator does: both would fight over the same pixels.
+            std::vector<int> sorted = indices;
+            std::sort(sorted.begin(), sorted.end());
+            std::string key(reinterpret_cast<const char*>(sorted.data()), sorted.size() * sizeof(int));
+            if (!face2Keys_.insert(std::move(key)).second)
+                return;
+        }
+        if (!roomFor(0, indices.size()))
+            return;
+        m.faces.push_back(newFace(std::move(indices), twoSided));
     }
 
-    void load(std::string_view command, std::string_view rest)
+    void cube()
     {
-        B3dMesh* m = mesh(command);
-        if (!m)
+        atMost(3);
+        const double x = number(0, "HalfWidth", 0, 1);
+        const double y = number(1, "HalfHeight", x, 1);
+        const double z = number(2, "HalfDepth", x, 1);
+        B3dMesh& m = mesh();
+        if (!roomFor(8, 24))
             return;
-        if (rest.empty()) {
-            problem(inQuotes(command) + " needs a file name");
-            return;
-        }
-        m->textureName = std::string(rest);
-        m->textureLine = line_;
-        m->texturePath.clear();
-        const std::filesystem::path name(m->textureName);
-        const std::filesystem::path path = name.is_absolute() || folder_.empty() ? name : std::filesystem::path(folder_) / name;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec))
-            m->texturePath = path.string();
-        else
-            problem("Texture file not found: " + inQuotes(m->textureName));
+        const int v = static_cast<int>(m.vertices.size());
+        for (const Point3& p : {Point3{x, y, -z}, Point3{x, -y, -z}, Point3{-x, -y, -z}, Point3{-x, y, -z},
+                                Point3{x, y, z}, Point3{x, -y, z}, Point3{-x, -y, z}, Point3{-x, y, z}})
+            addVertex(m, p, {});
+        const int faces[6][4] = {{0, 1, 2, 3}, {0, 4, 5, 1}, {0, 3, 7, 4}, {6, 5, 4, 7}, {6, 7, 3, 2}, {6, 2, 1, 5}};
+        for (const auto& f : faces)
+            m.faces.push_back(newFace({v + f[0], v + f[1], v + f[2], v + f[3]}, false));
     }
 
-    void coordinates(std::string_view command, std::string_view rest)
+    void cylinder()
     {
-        B3dMesh* m = mesh(command);
-        if (!m)
-            return;
-        const auto parts = arguments(command, rest, 3);
-        if (parts.empty())
-            return;
-        const auto index = parseB3dInteger(parts[0]);
-        const auto u = parseB3dNumber(parts[1]);
-        const auto v = parseB3dNumber(parts[2]);
-        if (!index || !u || !v) {
-            problem("Cannot read the number " + inQuotes(parts[!index ? 0 : !u ? 1 : 2]));
+        atMost(4);
+        int n = integer(0, "n", 8, 8);
+        if (n < 2) {
+            problem("n is expected to be at least 2 in " + name());
+            n = 8;
+        }
+        if (n > kMaxCylinderSides) {
+            problem("n is expected to be at most " + std::to_string(kMaxCylinderSides) + " in " + name() +
+                    "; the cylinder is left out");
             return;
         }
-        if (*index < 0 || std::size_t(*index) >= m->vertices.size()) {
-            problem("Coordinates index " + std::to_string(*index) + " is out of range (the mesh has " +
-                    std::to_string(m->vertices.size()) + " vertices)");
+        double upper = number(1, "UpperRadius", 0, 1);
+        double lower = number(2, "LowerRadius", 0, 1);
+        const double height = number(3, "Height", 1, 1);
+        const bool upperCap = upper > 0;
+        const bool lowerCap = lower > 0;
+        upper = std::fabs(upper);
+        lower = std::fabs(lower);
+        B3dMesh& m = mesh();
+        const std::size_t sides = static_cast<std::size_t>(n);
+        if (!roomFor(2 * sides, 4 * sides + (upperCap ? sides : 0) + (lowerCap ? sides : 0)))
             return;
+        if (!spend(4 * sides))
+            return;
+
+        const int v = static_cast<int>(m.vertices.size());
+        const double half = height / 2;
+        // The side's normal leans up where the cylinder narrows upwards; inwards when the height
+        // is negative, where the faces are seen from inside.
+        const double slantLength = std::hypot(height, lower - upper);
+        std::vector<Point3> normals(2 * sides);
+        for (std::size_t i = 0; i < sides; ++i) {
+            const double angle = 2 * std::numbers::pi * static_cast<double>(i) / n;
+            const double dx = std::cos(angle), dz = std::sin(angle);
+            addVertex(m, {dx * upper, half, dz * upper}, {});
+            addVertex(m, {dx * lower, -half, dz * lower}, {});
+            Point3 normal{dx, 0, dz};
+            if (slantLength > 0 && height != 0)
+                normal = {dx * height / slantLength, (lower - upper) / slantLength, dz * height / slantLength};
+            normals[2 * i] = normals[2 * i + 1] = normal;
         }
-        m->texCoords[std::size_t(*index)] = TextureCoord{*u, *v};
+        const int count = 2 * n;
+        for (int i = 0; i < n; ++i) {
+            const int corners[4] = {(2 * i + 2) % count, (2 * i + 3) % count, 2 * i + 1, 2 * i};
+            B3dFace f = newFace({v + corners[0], v + corners[1], v + corners[2], v + corners[3]}, false);
+            for (std::size_t k = 0; k < 4; ++k)
+                f.normals[k] = normals[static_cast<std::size_t>(corners[k])];
+            m.faces.push_back(std::move(f));
+        }
+        if (n >= 3 && lowerCap) {
+            std::vector<int> cap;
+            for (int j = 0; j < n; ++j)
+                cap.push_back(v + 2 * j + 1);
+            m.faces.push_back(newFace(std::move(cap), false));
+        }
+        if (n >= 3 && upperCap) {
+            std::vector<int> cap;
+            for (int j = 0; j < n; ++j)
+                cap.push_back(v + 2 * (n - j - 1));
+            m.faces.push_back(newFace(std::move(cap), false));
+        }
     }
 
-    void transparent(std::string_view command, std::string_view rest)
+    // ---- transformations ---------------------------------------------------------------------
+
+    // Applies to the vertices and face normals of the current mesh, or of every mesh so far.
+    template <typename OnVertex, typename OnNormal>
+    void transform(bool all, OnVertex&& onVertex, OnNormal&& onNormal, bool flip)
     {
-        B3dMesh* m = mesh(command);
-        if (!m)
+        if (object_.meshes.empty())
             return;
-        const auto parts = arguments(command, rest, 3);
-        if (parts.empty())
-            return;
-        std::array<int, 3> rgb{};
+        const std::size_t first = all ? 0 : object_.meshes.size() - 1;
+        for (std::size_t i = first; i < object_.meshes.size(); ++i) {
+            B3dMesh& m = object_.meshes[i];
+            std::size_t corners = 0;
+            for (const B3dFace& f : m.faces)
+                corners += f.indices.size();
+            if (!spend(m.vertices.size() + corners))
+                return;
+            for (Point3& p : m.vertices)
+                p = onVertex(p);
+            for (B3dFace& f : m.faces) {
+                for (Point3& n : f.normals)
+                    n = onNormal(n);
+                if (flip) {
+                    std::reverse(f.indices.begin(), f.indices.end());
+                    std::reverse(f.normals.begin(), f.normals.end());
+                }
+            }
+        }
+    }
+
+    void translate(bool all)
+    {
+        atMost(3);
+        const Point3 d{number(0, "X", 0, 0), number(1, "Y", 0, 0), number(2, "Z", 0, 0)};
+        transform(all, [&](const Point3& p) { return plus(p, d); }, [](const Point3& n) { return n; }, false);
+    }
+
+    void scale(bool all)
+    {
+        atMost(3);
+        std::array<double, 3> s{};
+        const std::array<std::string_view, 3> names{"X", "Y", "Z"};
         for (std::size_t i = 0; i < 3; ++i) {
-            const auto value = parseB3dInteger(parts[i]);
-            if (!value || *value < 0 || *value > 255) {
-                problem("Cannot read the colour value " + inQuotes(parts[i]));
+            s[i] = number(i, names[i], 1, 1);
+            if (s[i] == 0) {
+                problem(std::string(names[i]) + " is required to be different from zero in " + name());
+                s[i] = 1;
+            }
+        }
+        // Normals go with the inverse scale, keeping their length.
+        transform(
+            all, [&](const Point3& p) { return Point3{p.x * s[0], p.y * s[1], p.z * s[2]}; },
+            [&](const Point3& n) {
+                const Point3 m{n.x / s[0], n.y / s[1], n.z / s[2]};
+                const double length = std::sqrt(dot(m, m));
+                return length > 0 && std::isfinite(length) ? scaled(m, std::sqrt(dot(n, n)) / length) : n;
+            },
+            s[0] * s[1] * s[2] < 0);
+    }
+
+    void rotate(bool all)
+    {
+        atMost(4);
+        Point3 axis{number(0, "X", 0, 0), number(1, "Y", 0, 0), number(2, "Z", 0, 0)};
+        const double degrees = number(3, "Angle", 0, 0);
+        if (dot(axis, axis) == 0)
+            axis = {1, 0, 0};
+        axis = normalized(axis);
+        if (degrees == 0 || isZero(axis))
+            return;
+        const double radians = degrees * std::numbers::pi / 180;
+        const double c = std::cos(radians), s = std::sin(radians);
+        const auto turn = [&](const Point3& p) { return rotated(p, axis, c, s); };
+        transform(all, turn, turn, false);
+    }
+
+    void shear(bool all)
+    {
+        atMost(7);
+        const Point3 d = normalized({number(0, "dX", 0, 0), number(1, "dY", 0, 0), number(2, "dZ", 0, 0)});
+        const Point3 s = normalized({number(3, "sX", 0, 0), number(4, "sY", 0, 0), number(5, "sZ", 0, 0)});
+        const double r = number(6, "Ratio", 0, 0);
+        transform(
+            all, [&](const Point3& p) { return plus(p, scaled(s, r * dot(d, p))); },
+            [&](const Point3& n) { return isZero(n) ? n : normalized(minus(n, scaled(d, r * dot(s, n)))); }, false);
+    }
+
+    void mirror(bool all)
+    {
+        atMost(6);
+        const std::array<std::string_view, 6> names{"vX", "vY", "vZ", "nX", "nY", "nZ"};
+        std::array<bool, 6> flips{};
+        for (std::size_t i = 0; i < 6; ++i)
+            flips[i] = number(i, names[i], 0, 0) != 0;
+        if (fields_.size() < 4)
+            std::copy_n(flips.begin(), 3, flips.begin() + 3);
+        const auto apply = [](const Point3& p, bool x, bool y, bool z) {
+            return Point3{x ? -p.x : p.x, y ? -p.y : p.y, z ? -p.z : p.z};
+        };
+        transform(
+            all, [&](const Point3& p) { return apply(p, flips[0], flips[1], flips[2]); },
+            [&](const Point3& n) { return apply(n, flips[3], flips[4], flips[5]); },
+            (int(flips[0]) + int(flips[1]) + int(flips[2])) % 2 == 1);
+    }
+
+    // ---- materials ---------------------------------------------------------------------------
+
+    void color(bool all)
+    {
+        atMost(4);
+        const B3dColor c{colorValue(0, "Red", 0, 0), colorValue(1, "Green", 0, 0), colorValue(2, "Blue", 0, 0),
+                         colorValue(3, "Alpha", 255, 255)};
+        paint(all, [&](B3dFace& f) { f.color = c; });
+        if (all)
+            newFaceColor_ = c;
+    }
+
+    void emissiveColor(bool all)
+    {
+        atMost(3);
+        const B3dColor c{colorValue(0, "Red", 0, 0), colorValue(1, "Green", 0, 0), colorValue(2, "Blue", 0, 0), 255};
+        paint(all, [&](B3dFace& f) { f.emissive = c; });
+        if (all)
+            newFaceEmissive_ = c;
+    }
+
+    // Sets something of the faces made so far: in this mesh, or in every mesh.
+    template <typename Paint>
+    void paint(bool all, Paint&& onFace)
+    {
+        if (object_.meshes.empty())
+            return;
+        for (std::size_t i = all ? 0 : object_.meshes.size() - 1; i < object_.meshes.size(); ++i) {
+            if (!spend(object_.meshes[i].faces.size()))
+                return;
+            for (B3dFace& f : object_.meshes[i].faces)
+                onFace(f);
+        }
+    }
+
+    void transparent()
+    {
+        atMost(3);
+        B3dMesh& m = mesh();
+        if (fields_.empty()) {
+            problem("No color was specified in " + name() + " - This may produce unexpected results.");
+            if (lastTransparent_) {
+                m.transparent = lastTransparent_;  // the older simulators take the last one given
                 return;
             }
-            rgb[i] = *value;
         }
-        m->transparent = B3dColor{rgb[0], rgb[1], rgb[2]};
+        const B3dColor c{colorValue(0, "Red", 0, 0), colorValue(1, "Green", 0, 0), colorValue(2, "Blue", 0, 0), 255};
+        m.transparent = c;
+        lastTransparent_ = c;
+    }
+
+    void blendMode()
+    {
+        atMost(3);
+        BlendMode mode = BlendMode::Normal;
+        if (given(0)) {
+            const std::string value = lowered(fields_[0]);
+            if (value == "additive" || value == "glow")
+                mode = BlendMode::Additive;
+            else if (value != "normal")
+                problem("The given BlendMode is not supported in " + name());
+        }
+        number(1, "GlowHalfDistance", 0, 0);
+        if (given(2)) {
+            const std::string value = lowered(fields_[2]);
+            if (value != "divideexponent2" && value != "divideexponent4")
+                problem("The given GlowAttenuationMode is not supported in " + name());
+        }
+        mesh().blendMode = mode;
+    }
+
+    void wrapMode()
+    {
+        atMost(3);
+        if (given(0)) {
+            const std::string value = lowered(fields_[0]);
+            if (value != "clampclamp" && value != "clamprepeat" && value != "repeatclamp" && value != "repeatrepeat")
+                problem("The given WrapMode is not supported in " + name());
+        }
+        mesh();
+    }
+
+    void load()
+    {
+        atMost(2);
+        B3dMesh& m = mesh();
+        m.textureName = given(0) ? std::string(fields_[0]) : std::string();
+        m.texturePath.clear();
+        m.nightTextureName.clear();
+        m.nightTexturePath.clear();
+        m.textureLine = line_;
+        if (given(0)) {
+            if (hasIllegalPathCharacters(fields_[0]))
+                problem("DaytimeTexture contains illegal characters in " + name());
+            else if (const auto path = findNamedFile(folder_, fields_[0]))
+                m.texturePath = *path;
+            else
+                problem("DaytimeTexture " + shown(fields_[0]) + " could not be found in " + name());
+        }
+        if (given(1)) {
+            if (!given(0)) {
+                problem("DaytimeTexture is required to be specified in " + name());
+                return;
+            }
+            m.nightTextureName = std::string(fields_[1]);
+            if (hasIllegalPathCharacters(fields_[1]))
+                problem("NighttimeTexture contains illegal characters in " + name());
+            else if (const auto path = findNamedFile(folder_, fields_[1]))
+                m.nightTexturePath = *path;
+            else if (fields_[1] != ".")  // a stray period in some published objects, ignored
+                problem("The NighttimeTexture " + shown(fields_[1]) + " could not be found in " + name());
+        }
+    }
+
+    void lightMap()
+    {
+        if (given(0) && hasIllegalPathCharacters(fields_[0]))
+            problem("LightMap contains illegal characters in " + name());
+        mesh();
+        lightMap_ = given(0);
+    }
+
+    void textColor()
+    {
+        if (fields_.size() != 3)
+            problem("3 arguments are expected in " + name());
+        const std::array<std::string_view, 3> names{"R", "G", "B"};
+        for (std::size_t i = 0; i < 3; ++i)
+            integer(i, names[i], 0, 0);
+    }
+
+    void textPadding()
+    {
+        if (fields_.size() != 2 || !parseLooseDouble(fields_[0]) || !parseLooseDouble(fields_[1]))
+            problem("Invalid TextPadding");
+    }
+
+    void flag()
+    {
+        atMost(1);
+        if (given(0)) {
+            const std::string value = lowered(fields_[0]);
+            if (value != "true" && value != "false")
+                problem("Invalid argument Value in " + name());
+        }
+    }
+
+    void coordinates()
+    {
+        atMost(lightMap_ ? 5 : 3);
+        const int index = integer(0, "VertexIndex", 0, 0);
+        const auto coordinate = [&](std::size_t i, std::string_view what) {
+            if (!given(i))
+                return 0.0;
+            if (const auto value = parseLooseFloat(fields_[i]))
+                return *value;
+            problem("Invalid argument " + std::string(what) + " in " + name());
+            return 0.0;
+        };
+        const double u = coordinate(1, "X");
+        const double v = coordinate(2, "Y");
+        if (lightMap_) {
+            coordinate(3, "LX");
+            coordinate(4, "LY");
+        }
+        B3dMesh& m = mesh();
+        if (index < 0 || static_cast<std::size_t>(index) >= m.vertices.size()) {
+            problem("VertexIndex references a non-existing vertex in " + name());
+            return;
+        }
+        m.texCoords[static_cast<std::size_t>(index)] = TextureCoord{u, v};
+    }
+
+    // ---- the end -----------------------------------------------------------------------------
+
+    void finish()
+    {
+        dropEmptyImplicitMesh();
+        // Faces on vertices that transformations sent beyond any sensible distance (or to
+        // infinity) cannot be drawn; they are left out, with a problem on their line.
+        const auto farAway = [](const Point3& p) {
+            return !(std::fabs(p.x) <= kFarAway && std::fabs(p.y) <= kFarAway && std::fabs(p.z) <= kFarAway);
+        };
+        for (B3dMesh& m : object_.meshes) {
+            std::erase_if(m.faces, [&](const B3dFace& f) {
+                for (std::size_t j = 0; j < f.indices.size(); ++j) {
+                    if (farAway(m.vertices[static_cast<std::size_t>(f.indices[j])])) {
+                        line_ = f.line;
+                        problem("v" + std::to_string(j) + " lies too far away (beyond " +
+                                std::to_string(static_cast<long long>(kFarAway)) + " m) in a face");
+                        return true;
+                    }
+                }
+                return false;
+            });
+            for (B3dFace& f : m.faces)
+                for (Point3& n : f.normals)
+                    if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z))
+                        n = {};
+        }
+        std::stable_sort(object_.problems.begin(), object_.problems.end(),
+                         [](const B3dProblem& a, const B3dProblem& b) { return a.line < b.line; });
+        if (unlisted_ > 0)
+            object_.problems.push_back({object_.problems.back().line,
+                                        std::to_string(unlisted_) + " more problems are not listed"});
     }
 
     std::string folder_;
+    bool b3d_;
     B3dObject object_;
     int line_ = 0;
+    std::string_view name_;
+    std::vector<std::string_view> fields_;
+    std::string uncommented_;
+    bool inBlockComment_ = false;
+
+    bool sawMeshBuilder_ = false;
+    bool implicitMesh_ = false;
+    std::vector<Point3> vertexNormals_;  // of the current mesh's vertices, as the file gave them
+    std::unordered_set<std::string> face2Keys_;
+    B3dColor newFaceColor_{255, 255, 255, 255};
+    B3dColor newFaceEmissive_{0, 0, 0, 255};
+    std::optional<B3dColor> lastTransparent_;
+    bool lightMap_ = false;
+
+    std::size_t vertexCount_ = 0;
+    std::size_t cornerCount_ = 0;
+    bool full_ = false;
+    std::size_t work_ = kWorkBudget;
+    bool stopped_ = false;
+    std::size_t unlisted_ = 0;
 };
+
+// ENOENT covers both a missing file and a missing folder; only the first is "File not found".
+[[noreturn]] void throwReadError(int err, const std::string& fileName)
+{
+    if (err == ENOENT || err == ENOTDIR) {
+        const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+            throwFileError(FileErrorCode::PathNotFound);
+    }
+    throwErrno(err);
+}
 
 }  // namespace
 
@@ -286,66 +1019,40 @@ std::size_t B3dObject::faceCount() const
     return count;
 }
 
-std::optional<double> parseB3dNumber(std::string_view text)
+B3dObject readObject(std::string_view bytes, const std::string& folder, ObjectSyntax syntax)
 {
-    text = trimmed(text);
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    const std::size_t start = i == 1 && text[0] == '+' ? 1 : 0;  // from_chars takes "-" but not "+"
-    std::size_t digits = 0;
-    while (i < text.size() && isDigit(text[i]))
-        ++i, ++digits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && isDigit(text[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return std::nullopt;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        const std::size_t exponentStart = i;
-        while (i < text.size() && isDigit(text[i]))
-            ++i;
-        if (i == exponentStart)
-            return std::nullopt;
-    }
-    if (i != text.size())
-        return std::nullopt;
-
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-B3dObject readB3d(std::string_view text, const std::string& folder)
-{
-    Reader reader(folder);
-    int number = 0;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        reader.line(++number, text.substr(0, end));
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
+    const std::string text = decodeText(bytes);
+    Reader reader(folder, syntax);
+    reader.read(text);
     return reader.take();
 }
 
-B3dObject readB3dFile(const std::string& fileName)
+B3dObject readB3d(std::string_view bytes, const std::string& folder)
 {
-    TextInput input = TextInput::fromFile(fileName);
-    std::string text;
-    while (!input.atEnd()) {
-        text += input.readLine();
-        text += '\n';
-    }
-    return readB3d(text, std::filesystem::path(fileName).parent_path().string());
+    return readObject(bytes, folder, ObjectSyntax::B3d);
 }
+
+ObjectSyntax objectSyntaxOf(const std::string& fileName)
+{
+    const std::string extension = std::filesystem::path(fileName).extension().string();
+    return lowered(extension) == ".csv" ? ObjectSyntax::Csv : ObjectSyntax::B3d;
+}
+
+B3dObject readObjectFile(const std::string& fileName)
+{
+    if (fileName.empty())
+        throwFileError(FileErrorCode::FileNotFound);
+    WholeFile file = readWholeFile(fileName, TextInput::kMaxTextFileBytes, FileKinds::Any);
+    switch (file.status) {
+    case WholeFileStatus::Read: break;
+    case WholeFileStatus::OpenFailed: throwReadError(file.error, fileName);
+    case WholeFileStatus::TooLarge: throwErrno(EFBIG);
+    case WholeFileStatus::NotRegular:
+    case WholeFileStatus::ReadFailed: throwErrno(file.error);
+    }
+    return readObject(file.bytes, std::filesystem::path(fileName).parent_path().string(), objectSyntaxOf(fileName));
+}
+
+B3dObject readB3dFile(const std::string& fileName) { return readObjectFile(fileName); }
 
 }  // namespace morvel

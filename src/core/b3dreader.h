@@ -1,20 +1,48 @@
 #pragma once
-// Reading B3D object text back, for the viewer. It reads everything the writer writes and
-// keeps going past anything it does not understand, listing each problem with its line.
+// Reading object files in the train simulator's two text formats, B3D and CSV, the way the
+// simulator reads them, for the viewer and `morvel-view --check`. Whatever a line gets wrong
+// becomes a problem with its line number, worded like the simulator's own messages, and reading
+// goes on; nothing in a file can make it fail, loop for long or take unbounded memory.
 //
-// Accepted lines (command names in any case; ";" starts a comment; blank lines are skipped):
-//   [Meshbuilder]            starts a new mesh
-//   [Texture]                marks the texture part of the current mesh
-//   Vertex x, y, z           a vertex of the current mesh (numbers with a decimal point)
-//   Face i, j, k, ...        a face over vertex indices of the current mesh, at least three
-//   Load name                the picture, resolved against the object file's folder
-//   Coordinates i, u, v      texture coordinates of vertex i of the current mesh
-//   Transparent r, g, b      the colour drawn as see-through, 0..255 each
-// Arguments are separated by commas; spaces around them do not count.
+// Text: UTF-8 with or without a byte-order mark, UTF-16 or UTF-32 with one, other bytes as
+// Windows-1250 (textencoding.h). Lines end at CR LF, LF or CR. ";" starts a comment, and so does
+// "//" on a line that names no picture; "/* ... */" is left out, also across lines. Commands are
+// matched in any letter case, with or without square brackets ("[MeshBuilder]", "meshbuilder").
+// Arguments are separated by commas; white space around them and empty arguments at the end do
+// not count; an empty argument takes the command's default. Numbers are read loosely
+// (loosenumber.h: "-2.7." is -2.7).
+//   B3D: Command arg1, arg2, ...   (the command ends at the first space)
+//   CSV: Command, arg1, arg2, ...
+// A command of the other format is carried out as well, with a problem naming the right one.
+//
+// Commands (B3D name / CSV name):
+//   [MeshBuilder] / CreateMeshBuilder          starts a new mesh
+//   Vertex / AddVertex x,y,z,nx,ny,nz          a vertex, with its normal when not all zero
+//   Face / AddFace i,j,k,...                   a face over vertex indices (at least three)
+//   Face2 / AddFace2 i,j,k,...                 the same, seen from both sides
+//   Cube hw,hh,hd                              8 vertices and 6 faces (hh, hd default to hw)
+//   Cylinder n,r1,r2,h                         2n vertices, n sides and the caps of positive radii
+//   Translate(All) x,y,z   Scale(All) x,y,z   Rotate(All) x,y,z,degrees
+//   Shear(All) dx,dy,dz,sx,sy,sz,ratio        Mirror(All) x,y,z[,nx,ny,nz]
+//                                              move the vertices made so far, in this mesh or
+//                                              (All) in every mesh so far
+//   Color / SetColor r,g,b,a                   colour of the faces made so far in this mesh
+//   EmissiveColor / SetEmissiveColor r,g,b     light of their own of the faces made so far
+//   ColorAll, EmissiveColorAll (SetColorAll, SetEmissiveColorAll): of every face so far and of
+//                                              the faces still to come in this mesh
+//   BlendMode / SetBlendMode mode,half,att     Normal or Additive (Glow), for the whole mesh
+//   WrapMode / SetWrapMode mode                ClampClamp, ClampRepeat, RepeatClamp, RepeatRepeat
+//   Load / LoadTexture day,night               the mesh's daytime and nighttime pictures
+//   Transparent / SetDecalTransparentColor r,g,b  the colour drawn as see-through
+//   Coordinates / SetTextureCoordinates i,u,v  texture coordinates of vertex i
+//   [Texture] / GenerateNormals                accepted, does nothing (as in the simulator)
+//   LightMap, Text, TextColor, BackgroundColor, TextPadding, Font, CrossFading,
+//   DisableShadowCasting (and their CSV names): checked and accepted, not drawn
+// Texture names are found as the simulator finds them (filelookup.h).
 
 #include "core/point3.h"
 
-#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +50,24 @@
 
 namespace morvel {
 
+enum class ObjectSyntax { B3d, Csv };
+
+struct B3dColor {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    int a = 255;
+    bool operator==(const B3dColor&) const = default;
+};
+
 struct B3dFace {
     std::vector<int> indices;  // into the mesh's vertices, all valid
+    // One per corner: the normal its vertex was given (turned with the mesh since the face was
+    // made), (0, 0, 0) where the file gave none.
+    std::vector<Point3> normals;
+    bool twoSided = false;                  // Face2
+    B3dColor color{255, 255, 255, 255};     // with alpha
+    B3dColor emissive{0, 0, 0, 255};        // black adds nothing
     int line = 0;
 };
 
@@ -32,23 +76,22 @@ struct TextureCoord {
     double v = 0;  // 0 at the top, 1 at the bottom
 };
 
-struct B3dColor {
-    int r = 0;
-    int g = 0;
-    int b = 0;
-    bool operator==(const B3dColor&) const = default;
-};
+enum class BlendMode { Normal, Additive };
 
 struct B3dMesh {
-    int line = 0;  // of its "[Meshbuilder]"
+    int line = 0;  // of its "[MeshBuilder]" (or of its first command, before any)
     std::vector<Point3> vertices;
     std::vector<B3dFace> faces;
-    // One entry per vertex; empty when no "Coordinates" line named that vertex.
+    // One entry per vertex; empty when no "Coordinates" line named that vertex (it then takes
+    // (0, 0), as in the simulator).
     std::vector<std::optional<TextureCoord>> texCoords;
-    std::string textureName;  // as written after "Load"; empty when the mesh has none
-    std::string texturePath;  // the name resolved against the folder; empty when not found
-    int textureLine = 0;      // of its "Load"
+    std::string textureName;       // daytime picture as written; empty when the mesh has none
+    std::string texturePath;       // found on disk; empty when not found
+    std::string nightTextureName;  // nighttime picture as written
+    std::string nightTexturePath;
+    int textureLine = 0;  // of the "Load" that named them
     std::optional<B3dColor> transparent;
+    BlendMode blendMode = BlendMode::Normal;
 };
 
 struct B3dProblem {
@@ -64,18 +107,27 @@ struct B3dObject {
     std::size_t faceCount() const;
 };
 
-// Reads object text. Relative "Load" names are resolved against folder ("" is the current
-// folder) and looked up there. Never fails: what cannot be read becomes a problem.
-B3dObject readB3d(std::string_view text, const std::string& folder);
+// Limits that keep hostile files in bounds; real objects stay far below them.
+inline constexpr std::size_t kMaxObjectVertices = std::size_t{1} << 18;
+inline constexpr std::size_t kMaxObjectFaceCorners = std::size_t{1} << 20;
+inline constexpr int kMaxCylinderSides = 4096;
+inline constexpr std::size_t kMaxListedProblems = 10000;
 
-// Reads the file fileName, resolving "Load" names against its folder. A file that cannot be
-// read fails with the message of the file error ("File not found", ...).
+// Reads object file bytes in the given syntax. Texture names are looked up in folder ("" is the
+// current folder).
+B3dObject readObject(std::string_view bytes, const std::string& folder, ObjectSyntax syntax);
+
+// Reads B3D bytes (Morvel's own output, for one).
+B3dObject readB3d(std::string_view bytes, const std::string& folder);
+
+// The syntax of a file: CSV for the extension ".csv" in any case, B3D otherwise.
+ObjectSyntax objectSyntaxOf(const std::string& fileName);
+
+// Reads the file in the syntax of its extension, looking texture names up beside it. A file that
+// cannot be read fails with the message of the file error ("File not found", ...).
+B3dObject readObjectFile(const std::string& fileName);
+
+// The same as readObjectFile.
 B3dObject readB3dFile(const std::string& fileName);
-
-// A number as the object file writes it: [+|-] digits [. digits] [e|E [+|-] digits], spaces
-// around it allowed, at least one digit before or after the point. nullopt when the text is
-// anything else, or the value lies beyond the range of double.
-//   "0.90" -> 0.9   "-0.70"   " 4.20 "   ".5"   "1e3"   rejected: "", "1,5", "0x10", "inf", "1.2.3"
-std::optional<double> parseB3dNumber(std::string_view text);
 
 }  // namespace morvel

@@ -72,34 +72,46 @@ Scene buildScene(const B3dObject& object)
 {
     Scene scene;
     scene.problems = object.problems;
+    scene.meshes = object.meshes.size();
     std::map<std::pair<std::string, std::optional<std::array<int, 3>>>, int> loaded;
-    bool anyCorner = false;
 
-    for (const B3dMesh& mesh : object.meshes) {
-        int texture = -1;
-        if (!mesh.texturePath.empty()) {
-            std::optional<std::array<int, 3>> keyValue;
-            if (mesh.transparent)
-                keyValue = std::array<int, 3>{mesh.transparent->r, mesh.transparent->g, mesh.transparent->b};
-            const auto cacheKey = std::make_pair(mesh.texturePath, keyValue);
-            if (const auto it = loaded.find(cacheKey); it != loaded.end()) {
-                texture = it->second;
-            } else {
-                try {
-                    scene.textures.push_back(loadTexture(QFile::decodeName(mesh.texturePath.c_str()), mesh.transparent));
-                    texture = int(scene.textures.size()) - 1;
-                } catch (const Error& e) {
-                    scene.problems.push_back(
-                        {mesh.textureLine, "Cannot load the texture \"" + mesh.textureName + "\": " + e.what()});
-                }
-                loaded[cacheKey] = texture;
-            }
+    // The index of the picture at path keyed with the mesh's transparent colour, loading it the
+    // first time; -1 (and a problem on line) when it does not load.
+    const auto textureOf = [&](const std::string& path, const std::string& name, int line,
+                               const std::optional<B3dColor>& key) {
+        const QString qpath = QFile::decodeName(path.c_str());
+        if (std::find(scene.texturePaths.begin(), scene.texturePaths.end(), qpath) == scene.texturePaths.end())
+            scene.texturePaths.push_back(qpath);
+        std::optional<std::array<int, 3>> keyValue;
+        if (key)
+            keyValue = std::array<int, 3>{key->r, key->g, key->b};
+        const auto cacheKey = std::make_pair(path, keyValue);
+        if (const auto it = loaded.find(cacheKey); it != loaded.end())
+            return it->second;
+        int index = -1;
+        try {
+            scene.textures.push_back(loadTexture(qpath, key));
+            index = int(scene.textures.size()) - 1;
+        } catch (const Error& e) {
+            scene.problems.push_back({line, "Cannot load the texture \"" + name + "\": " + e.what()});
         }
-        const QImage* picture = texture >= 0 ? &scene.textures[std::size_t(texture)] : nullptr;
+        loaded[cacheKey] = index;
+        return index;
+    };
+
+    bool anyCorner = false;
+    for (const B3dMesh& mesh : object.meshes) {
+        const int day = mesh.texturePath.empty()
+                            ? -1
+                            : textureOf(mesh.texturePath, mesh.textureName, mesh.textureLine, mesh.transparent);
+        const int night = mesh.nightTexturePath.empty() ? -1
+                                                        : textureOf(mesh.nightTexturePath, mesh.nightTextureName,
+                                                                    mesh.textureLine, mesh.transparent);
+        const QImage* picture = day >= 0 ? &scene.textures[std::size_t(day)] : nullptr;
 
         for (const B3dFace& face : mesh.faces) {
             SceneFace out;
-            bool mapped = picture != nullptr;
+            out.corners.reserve(qsizetype(face.indices.size()));
             for (const int index : face.indices) {
                 const Point3& p = mesh.vertices[std::size_t(index)];
                 const QVector3D corner(float(p.x), float(p.y), float(p.z));
@@ -114,18 +126,27 @@ Scene buildScene(const B3dObject& object)
                 scene.boundsMax = QVector3D(std::max(scene.boundsMax.x(), corner.x()),
                                             std::max(scene.boundsMax.y(), corner.y()),
                                             std::max(scene.boundsMax.z(), corner.z()));
-                const auto& coord = mesh.texCoords[std::size_t(index)];
-                if (mapped && coord)
-                    out.textureCorners.append(QPointF(coord->u * picture->width(), coord->v * picture->height()));
-                else
-                    mapped = false;
             }
             out.normal = newellNormal(out.corners);
             out.center = centerOf(out.corners);
-            if (mapped)
-                out.texture = texture;
-            else
-                out.textureCorners.clear();
+
+            for (std::size_t k = 0; k < face.indices.size(); ++k) {
+                const Point3& n = face.normals[k];
+                const QVector3D given(float(n.x), float(n.y), float(n.z));
+                out.cornerNormals.append(given.lengthSquared() > 0 ? given.normalized() : out.normal);
+                const auto& coord = mesh.texCoords[std::size_t(face.indices[k])];
+                const QVector2D uv = coord ? QVector2D(float(coord->u), float(coord->v)) : QVector2D(0, 0);
+                out.cornerTexCoords.append(uv);
+                if (picture)
+                    out.textureCorners.append(QPointF(qreal(uv.x()) * picture->width(), qreal(uv.y()) * picture->height()));
+            }
+            out.texture = day;
+            out.nightTexture = night;
+            out.color = QColor(face.color.r, face.color.g, face.color.b, face.color.a);
+            out.emissive = QColor(face.emissive.r, face.emissive.g, face.emissive.b);
+            out.additive = mesh.blendMode == BlendMode::Additive;
+            out.twoSided = face.twoSided;
+            out.line = face.line;
             scene.faces.push_back(std::move(out));
         }
     }
@@ -136,7 +157,7 @@ Scene buildScene(const B3dObject& object)
 
 Scene loadScene(const QString& fileName)
 {
-    return buildScene(readB3dFile(QFile::encodeName(fileName).toStdString()));
+    return buildScene(readObjectFile(QFile::encodeName(fileName).toStdString()));
 }
 
 }  // namespace morvel

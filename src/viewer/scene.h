@@ -1,6 +1,6 @@
 #pragma once
-// What the viewer draws: the faces of a B3D object with their pictures loaded, ready for the
-// renderer. Built from the core reader's result; picture loading happens here, on the Qt side.
+// What the viewer draws: the faces of a B3D or CSV object with their pictures loaded, ready for
+// the renderer. Built from the core reader's result; picture loading happens here, on the Qt side.
 
 #include "core/b3dreader.h"
 
@@ -32,7 +32,7 @@ struct SceneFace {
     // across the picture, (0, 0) at its top-left.
     QList<QVector3D> cornerNormals;
     QList<QVector2D> cornerTexCoords;
-    QColor color = QColor(255, 255, 255);  // the mesh colour with its alpha
+    QColor color = QColor(255, 255, 255);  // the face's colour (Color) with its alpha
     QColor emissive = QColor(0, 0, 0);     // added to the lit colour; black adds nothing
     bool additive = false;                 // blend mode Additive: added onto what lies behind
     bool twoSided = false;                 // Face2: seen and lit from both sides
@@ -48,6 +48,11 @@ struct Scene {
     QVector3D boundsMax;
     // The reader's problems and the pictures that failed to load, in line order.
     std::vector<B3dProblem> problems;
+    // Every picture file the object uses that was found on disk (day and night), each once:
+    // the viewer watches them and reloads when one changes.
+    std::vector<QString> texturePaths;
+    // The meshes of the object (sections of the file), with or without faces.
+    std::size_t meshes = 0;
 
     QVector3D center() const { return (boundsMin + boundsMax) / 2; }
     // Half the diagonal of the bounds: a sphere around center() holding every corner.
@@ -60,11 +65,13 @@ struct Scene {
 QImage loadTexture(const QString& path, const std::optional<B3dColor>& key);
 
 // Loads every picture the object names (each file once per transparent colour). A face is
-// textured when its mesh's picture loaded and each of its corners has texture coordinates.
+// textured when its mesh's daytime picture loaded; a corner whose vertex has no texture
+// coordinates takes (0, 0), as in the simulator. A picture that does not load is a problem of its
+// "Load" line.
 Scene buildScene(const B3dObject& object);
 
-// Reads the object file and builds its scene. A file that cannot be read fails with the file
-// error's message.
+// Reads the object file (B3D, or CSV by its extension) and builds its scene. A file that cannot
+// be read fails with the file error's message.
 Scene loadScene(const QString& fileName);
 
 }  // namespace morvel

@@ -1,0 +1,29 @@
+#pragma once
+// Finding a file that an object file names (its textures), the way the train simulator finds it,
+// so that objects written on Windows work here:
+//   - the name is relative to the object's folder; "/" and "\" both separate folders, and a
+//     separator at the start does not make it absolute ("\tex\a.png" is <folder>/tex/a.png);
+//   - a part made only of periods goes up one folder for each period after the first ("." stays,
+//     ".." goes up one, "..." two); the last part may not be one;
+//   - each part is taken as written when that exists, else the first entry of the folder whose
+//     name is the same apart from letter case (Latin, Greek and Cyrillic letters);
+//   - "a.png ?? b.png" names a.png, or b.png when a.png is not found;
+//   - a name with a drive letter ("C:\...") is never found.
+// Text is UTF-8; names on disk are compared as UTF-8.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace morvel {
+
+// The path of the file, or nothing when no regular file matches. folder "" is the current folder.
+std::optional<std::string> findNamedFile(const std::string& folder, std::string_view name);
+
+// Whether the name holds a character no file name may hold: "|" or a control character.
+bool hasIllegalPathCharacters(std::string_view name);
+
+// Whether two names are the same apart from letter case.
+bool sameIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace morvel

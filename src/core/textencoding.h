@@ -1,0 +1,29 @@
+#pragma once
+// The bytes of an object file as text, the way the train simulator takes them: a byte-order mark
+// names the encoding (UTF-8, UTF-16 LE or BE, UTF-32 LE or BE) and is dropped. Without one the
+// simulator guesses the encoding from the bytes and otherwise falls back to the system's 8-bit
+// code page. Here a file that is valid UTF-8 is read as UTF-8 (plain ASCII included), and any
+// other as Windows-1250, the code page of the Central European Windows systems that Morvel's
+// earlier Windows build and its users wrote in, as Morvel reads every 8-bit file of others
+// (textfile.h). The letters that objects from elsewhere mostly use (ä ö ü ß é á ó ç) have the
+// same codes as in the Western code page. Bytes that do not decode become U+FFFD.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvel {
+
+enum class TextEncoding { Utf8, Utf8WithBom, Utf16Le, Utf16Be, Utf32Le, Utf32Be, Windows1250 };
+
+// The encoding of the file's bytes, as above.
+TextEncoding detectTextEncoding(std::string_view bytes);
+
+// The bytes as UTF-8 text, without the byte-order mark.
+std::string decodeText(std::string_view bytes);
+
+// The lines of the text: each ends at CR LF, LF or a lone CR (none of them part of the line).
+// A line end at the very end does not start another line.
+std::vector<std::string_view> splitLines(std::string_view text);
+
+}  // namespace morvel
