@@ -1,6 +1,9 @@
-// One redraw of the generated body in the viewer: 1280 x 800, each of the eleven panels with
-// its own 1024 x 1024 picture, seen from the first view and from close by. Qt's raster engine
-// may spread large fills over threads, so the figure that counts is the wall-clock time.
+// One frame of the viewer at 1280 x 800, from the first view and from close by, for two objects:
+// - the generated body, each of its eleven panels with its own 1024 x 1024 picture;
+// - a hull of 5000 textured faces: four 1024 x 1024 pictures with see-through windows, every face
+//   seen from both sides (so the inside shows through the windows) and lit per corner.
+// The renderer shares each frame's rows out over the cores, so the figure that counts is the
+// wall-clock time.
 #include "core/b3dreader.h"
 #include "core/bodygenerator.h"
 #include "viewer/orbitcamera.h"
@@ -15,7 +18,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <sstream>
 #include <stdexcept>
 
@@ -69,27 +74,98 @@ const Scene& bodyScene()
     return scene;
 }
 
-void redraw(benchmark::State& state, float zoomSteps)
+// A long hull of 100 x 50 faces around and along, a quarter of the way round per picture.
+const Scene& hullScene()
 {
-    const Scene& scene = bodyScene();
+    static const Scene scene = [] {
+        constexpr int Around = 100;
+        constexpr int Along = 50;
+        constexpr float Length = 20;
+        Scene s;
+        for (int i = 0; i < 4; ++i) {
+            QImage picture = pattern(i).convertToFormat(QImage::Format_ARGB32);
+            // The window becomes see-through, as a transparent colour makes it.
+            for (int y = 384; y < 640; ++y)
+                for (int x = 384; x < 640; ++x)
+                    picture.setPixel(x, y, 0);
+            s.textures.push_back(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
+        // A rounded box of cross-section: |x/1.4|^4 + |y/1.8|^4 = 1.
+        const auto point = [](int a, int b) {
+            const float t = 2 * std::numbers::pi_v<float> * float(a % Around) / Around;
+            const float c = std::cos(t), d = std::sin(t);
+            const float x = 1.4f * std::copysign(std::sqrt(std::abs(c)), c);
+            const float y = 1.8f * std::copysign(std::sqrt(std::abs(d)), d);
+            return QVector3D(x, y, Length * float(b) / Along);
+        };
+        const auto normal = [](int a) {
+            const float t = 2 * std::numbers::pi_v<float> * float(a % Around) / Around;
+            return QVector3D(std::cos(t), std::sin(t), 0).normalized();
+        };
+        for (int b = 0; b < Along; ++b) {
+            for (int a = 0; a < Around; ++a) {
+                SceneFace f;
+                f.corners = {point(a, b), point(a, b + 1), point(a + 1, b + 1), point(a + 1, b)};
+                f.cornerNormals = {normal(a), normal(a), normal(a + 1), normal(a + 1)};
+                QVector3D n;
+                QVector3D sum;
+                for (qsizetype i = 0; i < 4; ++i) {
+                    n += QVector3D::crossProduct(f.corners[i], f.corners[(i + 1) % 4]);
+                    sum += f.corners[i];
+                }
+                f.normal = n.normalized();
+                f.center = sum / 4;
+                const int quarter = Around / 4;
+                f.texture = a / quarter;
+                const float u0 = float(a % quarter) / quarter, u1 = float(a % quarter + 1) / quarter;
+                const float v0 = float(b) / Along, v1 = float(b + 1) / Along;
+                f.cornerTexCoords = {{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}};
+                f.twoSided = true;
+                s.faces.push_back(f);
+            }
+        }
+        s.boundsMin = QVector3D(-1.4f, -1.8f, 0);
+        s.boundsMax = QVector3D(1.4f, 1.8f, Length);
+        if (s.faces.size() != 5000)
+            throw std::runtime_error("the hull has the wrong number of faces");
+        return s;
+    }();
+    return scene;
+}
+
+// The argument is the number of threads drawing: 0 for the renderer's own choice (every core),
+// 1 for one core alone, whose figure holds also on a machine busy with other work.
+void frame(benchmark::State& state, const Scene& scene, float zoomSteps)
+{
     OrbitCamera camera;
     camera.frame(scene.center(), scene.radius());
     camera.zoom(zoomSteps);
     QImage target(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    SceneRenderer renderer;
+    if (state.range(0) > 0)
+        renderer.setThreadCount(int(state.range(0)));
     const RenderOptions options;
+    // Preparing the pictures for the renderer is part of loading, not of a frame.
+    renderer.render(target, scene, camera, options);
     for (auto _ : state) {
-        QPainter painter(&target);
-        renderScene(painter, target.size(), scene, camera, options);
-        painter.end();
+        renderer.render(target, scene, camera, options);
         benchmark::DoNotOptimize(target.constBits());
     }
 }
 
-void BM_RedrawFirstView(benchmark::State& state) { redraw(state, 0); }
-void BM_RedrawClose(benchmark::State& state) { redraw(state, 4); }
+void BM_BodyFirstView(benchmark::State& state) { frame(state, bodyScene(), 0); }
+void BM_BodyClose(benchmark::State& state) { frame(state, bodyScene(), 4); }
+void BM_Hull5000FirstView(benchmark::State& state) { frame(state, hullScene(), 0); }
+void BM_Hull5000Close(benchmark::State& state) { frame(state, hullScene(), 4); }
+void BM_Hull5000Closest(benchmark::State& state) { frame(state, hullScene(), 30); }
 
-BENCHMARK(BM_RedrawFirstView)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_RedrawClose)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+#define FRAME_BENCHMARK(name) \
+    BENCHMARK(name)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()
+FRAME_BENCHMARK(BM_BodyFirstView);
+FRAME_BENCHMARK(BM_BodyClose);
+FRAME_BENCHMARK(BM_Hull5000FirstView);
+FRAME_BENCHMARK(BM_Hull5000Close);
+FRAME_BENCHMARK(BM_Hull5000Closest);
 
 }  // namespace
 

@@ -1,13 +1,16 @@
 #include "viewer/filewatch.h"
 
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 namespace morvel {
 
 namespace {
 
 constexpr int RecheckMs = 300;
-// Lets a burst of events (a write, then a rename) pass before the file is read.
+// Lets a burst of events (a write, then a rename) pass before the files are read.
 constexpr int SettleMs = 120;
 
 }  // namespace
@@ -18,7 +21,7 @@ FileWatch::FileWatch(QObject* parent) : QObject(parent)
         fileEvent_ = true;
         settleTimer_.start();
     });
-    // The folder tells of the rename; other files changing in it leave the stamp alone.
+    // The folder tells of the rename; other files changing in it leave the stamps alone.
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { settleTimer_.start(); });
     recheckTimer_.setInterval(RecheckMs);
     connect(&recheckTimer_, &QTimer::timeout, this, &FileWatch::recheck);
@@ -27,22 +30,42 @@ FileWatch::FileWatch(QObject* parent) : QObject(parent)
     connect(&settleTimer_, &QTimer::timeout, this, &FileWatch::settle);
 }
 
-void FileWatch::setFile(const QString& path)
+void FileWatch::setFiles(const QStringList& paths)
 {
+    std::vector<Watched> next;
+    QSet<QString> seen;
+    for (const QString& path : paths) {
+        if (path.isEmpty())
+            continue;
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        if (seen.contains(absolute))
+            continue;
+        seen.insert(absolute);
+        const auto old = std::find_if(files_.begin(), files_.end(), [&](const Watched& w) { return w.path == absolute; });
+        next.push_back(old != files_.end() ? *old : Watched{absolute, stampOf(absolute)});
+    }
+    files_ = std::move(next);
+
     if (!watcher_.files().isEmpty())
         watcher_.removePaths(watcher_.files());
     if (!watcher_.directories().isEmpty())
         watcher_.removePaths(watcher_.directories());
-    settleTimer_.stop();
-    fileEvent_ = false;
-    path_ = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
-    if (path_.isEmpty()) {
+    if (files_.empty()) {
+        settleTimer_.stop();
         recheckTimer_.stop();
+        fileEvent_ = false;
         return;
     }
-    stamp_ = stampOf(path_);
     watchPaths();
     recheckTimer_.start();
+}
+
+QStringList FileWatch::files() const
+{
+    QStringList paths;
+    for (const Watched& w : files_)
+        paths << w.path;
+    return paths;
 }
 
 FileWatch::Stamp FileWatch::stampOf(const QString& path)
@@ -55,32 +78,48 @@ FileWatch::Stamp FileWatch::stampOf(const QString& path)
 
 void FileWatch::watchPaths()
 {
-    // A watch on a file that is gone, or was replaced by a rename, has ended by itself.
-    if (QFileInfo::exists(path_) && !watcher_.files().contains(path_))
-        watcher_.addPath(path_);
-    const QString folder = QFileInfo(path_).absolutePath();
-    if (QFileInfo(folder).isDir() && !watcher_.directories().contains(folder))
-        watcher_.addPath(folder);
+    const QStringList files = watcher_.files();
+    const QStringList folders = watcher_.directories();
+    QStringList add;
+    for (const Watched& w : files_) {
+        // A watch on a file that is gone, or was replaced by a rename, has ended by itself.
+        if (QFileInfo::exists(w.path) && !files.contains(w.path) && !add.contains(w.path))
+            add << w.path;
+        const QString folder = QFileInfo(w.path).absolutePath();
+        if (QFileInfo(folder).isDir() && !folders.contains(folder) && !add.contains(folder))
+            add << folder;
+    }
+    if (!add.isEmpty())
+        watcher_.addPaths(add);
+}
+
+bool FileWatch::anyChanged() const
+{
+    return std::any_of(files_.begin(), files_.end(), [](const Watched& w) { return stampOf(w.path) != w.stamp; });
 }
 
 void FileWatch::recheck()
 {
-    if (stampOf(path_) != stamp_)
+    if (anyChanged())
         settleTimer_.start();
     watchPaths();
 }
 
 void FileWatch::settle()
 {
-    if (path_.isEmpty())
+    if (files_.empty())
         return;
-    const Stamp now = stampOf(path_);
+    bool differs = fileEvent_;
+    for (Watched& w : files_) {
+        const Stamp now = stampOf(w.path);
+        differs = differs || now != w.stamp;
+        w.stamp = now;
+    }
     watchPaths();
     // A file written again in place within the clock's resolution keeps its stamp, but its
     // own watch still tells.
-    if (now == stamp_ && !fileEvent_)
+    if (!differs)
         return;
-    stamp_ = now;
     fileEvent_ = false;
     emit changed();
 }

@@ -1,14 +1,18 @@
 #pragma once
-// Tells when a file changes. Morvel replaces its output by renaming a new file onto the old
-// name, which ends a watch on the old file; so the folder is watched too, the file is watched
-// afresh after each change, and a timer compares the file's size and times in case an event
-// was missed. Bursts of events come out as one changed() signal.
+// Tells when any of a set of files changes: an object file and the pictures it uses. Morvel
+// replaces its output by renaming a new file onto the old name, which ends a watch on the old
+// file; so each file's folder is watched too, a file is watched afresh after each change, and a
+// timer compares the files' sizes and times in case an event was missed. A file that does not
+// exist yet is watched for its coming. Bursts of events come out as one changed() signal.
 
 #include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
+
+#include <vector>
 
 namespace morvel {
 
@@ -17,9 +21,11 @@ class FileWatch : public QObject {
 public:
     explicit FileWatch(QObject* parent = nullptr);
 
-    // Starts watching path (an empty path stops watching).
-    void setFile(const QString& path);
-    const QString& file() const { return path_; }
+    // Starts watching these files (none stops watching). A file watched before keeps the state
+    // it was last seen in, so that a change made while the list was being worked out still tells.
+    void setFiles(const QStringList& paths);
+    void setFile(const QString& path) { setFiles(path.isEmpty() ? QStringList() : QStringList{path}); }
+    QStringList files() const;
 
 signals:
     void changed();
@@ -32,14 +38,18 @@ private:
         QDateTime metadataChanged;
         bool operator==(const Stamp&) const = default;
     };
+    struct Watched {
+        QString path;
+        Stamp stamp;
+    };
     static Stamp stampOf(const QString& path);
 
     void watchPaths();
+    bool anyChanged() const;
     void recheck();
     void settle();
 
-    QString path_;
-    Stamp stamp_;
+    std::vector<Watched> files_;
     bool fileEvent_ = false;
     QFileSystemWatcher watcher_;
     QTimer recheckTimer_;

@@ -1,12 +1,13 @@
 #include "viewer/viewerwindow.h"
 
 #include "core/error.h"
+#include "desktop/filedrop.h"
 #include "desktop/guard.h"
+#include "desktop/programicon.h"
 #include "viewer/scene.h"
 #include "viewer/viewwidget.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenuBar>
@@ -28,11 +29,17 @@ QString counted(std::size_t n, const QString& one, const QString& many)
     return QString("%1 %2").arg(n).arg(n == 1 ? one : many);
 }
 
+QStringList objectFileFilters()
+{
+    return {ViewerWindow::tr("B3D and CSV objects (*.b3d *.csv)"), ViewerWindow::tr("All files (*)")};
+}
+
 }  // namespace
 
-ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent)
+ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent), openDialog_(FileDialogKind::Open, objectFileFilters())
 {
     setWindowTitle(tr("Morvel Viewer"));
+    setWindowIcon(programIcon());
     auto* splitter = new QSplitter(Qt::Vertical, this);
     view_ = new ViewWidget(splitter);
     problems_ = new QListWidget(splitter);
@@ -43,6 +50,12 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent)
     createActions();
     statusBar()->showMessage(tr("No file open"));
     connect(&watch_, &FileWatch::changed, this, [this] { guarded([&] { reload(); }); });
+    acceptFileDrops(*this, [this](const QString& fileName) {
+        guarded([&] {
+            openDialog_.Confirm(fileName);
+            openFile(fileName);
+        });
+    });
 }
 
 void ViewerWindow::createActions()
@@ -73,8 +86,8 @@ void ViewerWindow::openFile(const QString& fileName)
 {
     // Absolute, so that a file dialog moving the current folder cannot change what is reloaded.
     fileName_ = QFileInfo(fileName).absoluteFilePath();
-    setWindowTitle(tr("%1 - Morvel Viewer").arg(QFileInfo(fileName).fileName()));
-    watch_.setFile(fileName);
+    setWindowTitle(tr("%1 - Morvel Viewer").arg(QFileInfo(fileName_).fileName()));
+    watch_.setFile(fileName_);
     load(false);
 }
 
@@ -84,38 +97,54 @@ void ViewerWindow::reload()
         load(true);
 }
 
+void ViewerWindow::showProblems(const Scene* scene)
+{
+    problems_->clear();
+    const std::size_t count = scene ? scene->problems.size() : 0;
+    for (std::size_t i = 0; i < count && i < MaxListedProblems; ++i) {
+        const B3dProblem& p = scene->problems[i];
+        problems_->addItem(tr("Line %1: %2").arg(p.line).arg(QString::fromStdString(p.message)));
+    }
+    if (count > MaxListedProblems)
+        problems_->addItem(tr("... and %1 more").arg(count - MaxListedProblems));
+    problems_->setVisible(count > 0);
+}
+
 void ViewerWindow::load(bool keepCamera)
 {
     const QString shown = QFileInfo(fileName_).fileName();
     std::shared_ptr<Scene> scene;
     try {
         scene = std::make_shared<Scene>(loadScene(fileName_));
-        if (scene->faces.empty())
-            throw Error("it holds no faces");
     } catch (const Error& e) {
         QString text = tr("Cannot read %1: %2").arg(shown, QString::fromStdString(e.what()));
-        if (view_->scene())
+        if (keepCamera && view_->scene()) {
+            // The same file, caught between versions: its last good view stays, and so does
+            // the watch on its pictures.
             text += tr(" (showing the last good view)");
+        } else {
+            view_->setScene(nullptr, false);
+            view_->setPlaceholder(text);
+            showProblems(nullptr);
+        }
         statusBar()->showMessage(text);
         return;
     }
 
-    problems_->clear();
-    for (std::size_t i = 0; i < scene->problems.size() && i < MaxListedProblems; ++i) {
-        const B3dProblem& p = scene->problems[i];
-        problems_->addItem(tr("Line %1: %2").arg(p.line).arg(QString::fromStdString(p.message)));
-    }
-    if (scene->problems.size() > MaxListedProblems)
-        problems_->addItem(tr("... and %1 more").arg(scene->problems.size() - MaxListedProblems));
-    problems_->setVisible(!scene->problems.empty());
-
+    showProblems(scene.get());
     QString text = tr("%1: %2").arg(shown, counted(scene->faces.size(), tr("face"), tr("faces")));
     if (!scene->problems.empty())
         text += tr(", %1 (listed below)").arg(counted(scene->problems.size(), tr("problem"), tr("problems")));
     if (keepCamera)
         text += tr(", reloaded %1").arg(QTime::currentTime().toString("HH:mm:ss"));
     statusBar()->showMessage(text);
-    view_->setScene(std::move(scene), keepCamera && view_->scene());
+
+    QStringList watched{fileName_};
+    for (const QString& picture : scene->texturePaths)
+        watched << picture;
+    watch_.setFiles(watched);
+    view_->setPlaceholder(tr("%1 holds no faces").arg(shown));
+    view_->setScene(std::move(scene), keepCamera);
 }
 
 }  // namespace morvel

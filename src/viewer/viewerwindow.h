@@ -1,6 +1,10 @@
 #pragma once
 // The viewer's main window: the 3D area, the list of problems the reader met, the status bar,
-// and the watch that reloads the file whenever it changes.
+// and the watch that reloads the object whenever its file or one of its pictures changes. An
+// object file dropped on the window opens as File > Open would open it.
+//
+// What it shows is always the truth: the title names the file whose model is shown, and the
+// problem list is shown whenever that model has problems, also when it has no faces.
 
 #include "desktop/dialogs.h"
 #include "viewer/filewatch.h"
@@ -13,6 +17,7 @@ class QListWidget;
 
 namespace morvel {
 
+struct Scene;
 class ViewWidget;
 
 class ViewerWindow : public QMainWindow {
@@ -20,10 +25,11 @@ class ViewerWindow : public QMainWindow {
 public:
     explicit ViewerWindow(QWidget* parent = nullptr);
 
-    // Shows fileName, framed afresh, and watches it from now on.
+    // Shows fileName, framed afresh, and watches it and its pictures from now on. A file that
+    // cannot be read leaves the view empty and says why.
     void openFile(const QString& fileName);
-    // Reads the watched file again keeping the camera; a file that cannot be read leaves the
-    // view as it was and says why in the status bar.
+    // Reads the watched file again keeping the camera. A file that cannot be read at all (gone,
+    // or being replaced) leaves the last good view of it and says why in the status bar.
     void reload();
 
     const QString& fileName() const { return fileName_; }
@@ -31,10 +37,12 @@ public:
     QListWidget* problemList() const { return problems_; }
     QAction* openAction() const { return openAction_; }
     QAction* backFacesAction() const { return backFacesAction_; }
+    const FileWatch& watch() const { return watch_; }
 
 private:
     void createActions();
     void load(bool keepCamera);
+    void showProblems(const Scene* scene);
 
     ViewWidget* view_ = nullptr;
     QListWidget* problems_ = nullptr;

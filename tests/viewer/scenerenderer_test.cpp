@@ -6,28 +6,24 @@
 #include "viewer/viewwidget.h"
 #include "viewerfixtures.h"
 
-#include <QPainter>
 #include <QRect>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace morvel {
 namespace {
 
-using test::ScratchDir;
+using test::sceneOf;
+using test::square;
+using test::texturedSquare;
 
 const QSize Viewport(320, 200);
-
-Scene sceneOf(const std::string& text, const ScratchDir& dir)
-{
-    Scene scene = buildScene(readB3d(text, dir.path()));
-    EXPECT_TRUE(scene.problems.empty()) << scene.problems.front().message;
-    return scene;
-}
 
 OrbitCamera cameraAt(const Scene& scene, float yaw, float pitch)
 {
@@ -37,78 +33,155 @@ OrbitCamera cameraAt(const Scene& scene, float yaw, float pitch)
     return camera;
 }
 
-QImage render(const Scene& scene, const OrbitCamera& camera, bool showBackFaces = false)
+QImage render(const Scene& scene, const OrbitCamera& camera, bool showBackFaces = false, int threads = 0)
 {
     QImage image(Viewport, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    renderScene(painter, Viewport, scene, camera, {showBackFaces});
+    SceneRenderer renderer;
+    if (threads > 0)
+        renderer.setThreadCount(threads);
+    renderer.render(image, scene, camera, {showBackFaces});
     return image;
 }
 
+QImage renderHeadOn(const Scene& scene) { return render(scene, cameraAt(scene, 0, 0)); }
+
 QColor centre(const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); }
 
-TEST(SceneRenderer, AFaceIsSeenOnlyFromTheSideItsCornersRunClockwise)
+// The pixel at a fraction of the square at z = 0 (-1..1 across x and y), seen head-on from the
+// front: (0, 0) its top-left.
+QColor onSquare(const QImage& image, const Scene& scene, double fx, double fy)
 {
-    ScratchDir dir;
-    // A bitmap, as Morvel's texture window takes: read by the program's own decoder.
-    test::writePicture(dir.file("red.bmp"), Qt::red);
-    const Scene scene = sceneOf(test::frontQuad(0, "red.bmp"), dir);
-    ASSERT_EQ(scene.textures.size(), 1u);
-    struct Case {
-        const char* name;
-        float yaw;
-        bool showBackFaces;
-        QColor expected;
-    };
-    const Case cases[] = {
-        {"from the front", 0, false, Qt::red},
-        {"from the front, back faces shown", 0, true, Qt::red},
-        {"from behind", 180, false, BackgroundColor},
-        {"from behind, back faces shown", 180, true, BackFaceColor},
-        {"from the front at a slant", 60, false, Qt::red},
-        {"from behind at a slant", 120, false, BackgroundColor},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(centre(render(scene, cameraAt(scene, c.yaw, 0), c.showBackFaces)), c.expected);
-    }
-}
-
-TEST(SceneRenderer, ThePictureLiesUprightWithItsKeyColourSeeThrough)
-{
-    ScratchDir dir;
-    const QColor key(0, 0, 255);
-    test::writePicture(dir.file("quarters.png"), Qt::red, Qt::green, key, Qt::yellow);
-    const Scene scene = sceneOf(test::frontQuad(0, "quarters.png"), dir);
-    const QImage image = render(scene, cameraAt(scene, 0, 0));
-
-    // The face's corners on the screen, then the middle of each quarter.
     const CameraView view = cameraAt(scene, 0, 0).view(Viewport);
     const QPointF topLeft = view.project({-1, 1, 0});
     const QPointF bottomRight = view.project({1, -1, 0});
-    ASSERT_LT(topLeft.x(), bottomRight.x());
-    ASSERT_LT(topLeft.y(), bottomRight.y());
-    const auto at = [&](double fx, double fy) {
-        return image.pixelColor(QPointF(topLeft.x() + fx * (bottomRight.x() - topLeft.x()),
-                                        topLeft.y() + fy * (bottomRight.y() - topLeft.y()))
-                                    .toPoint());
+    return image.pixelColor(QPointF(topLeft.x() + fx * (bottomRight.x() - topLeft.x()),
+                                    topLeft.y() + fy * (bottomRight.y() - topLeft.y()))
+                                .toPoint());
+}
+
+::testing::AssertionResult near(const QColor& got, const QColor& expected, int tolerance = 2)
+{
+    if (std::abs(got.red() - expected.red()) <= tolerance && std::abs(got.green() - expected.green()) <= tolerance &&
+        std::abs(got.blue() - expected.blue()) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << got.name().toStdString() << " is not " << expected.name().toStdString();
+}
+
+// got is colour in less than full light: each channel the same share of it, at least the
+// ambient share, short of the full colour.
+::testing::AssertionResult shadeOf(const QColor& got, const QColor& colour)
+{
+    const double share = double(got.red() + got.green() + got.blue()) / (colour.red() + colour.green() + colour.blue());
+    const bool sameHue = std::abs(got.red() - share * colour.red()) <= 3 &&
+                         std::abs(got.green() - share * colour.green()) <= 3 &&
+                         std::abs(got.blue() - share * colour.blue()) <= 3;
+    if (sameHue && share >= 0.4 && share < 0.99)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << got.name().toStdString() << " is not a shade of "
+                                         << colour.name().toStdString() << " (share " << share << ")";
+}
+
+QColor mix(const QColor& front, double alpha, const QColor& back)
+{
+    return QColor(int(std::lround(front.red() * alpha + back.red() * (1 - alpha))),
+                  int(std::lround(front.green() * alpha + back.green() * (1 - alpha))),
+                  int(std::lround(front.blue() * alpha + back.blue() * (1 - alpha))));
+}
+
+TEST(SceneRenderer, AOneSidedFaceIsSeenFromItsFrontAndAFace2FromBothSides)
+{
+    enum Expect { Red, ShadeOfRed, Background, Warning };
+    struct Case {
+        const char* name;
+        float yaw;
+        bool twoSided;
+        bool showBackFaces;
+        Expect expected;
     };
-    EXPECT_EQ(at(0.25, 0.25), QColor(Qt::red));
-    EXPECT_EQ(at(0.75, 0.25), QColor(Qt::green));
-    EXPECT_EQ(at(0.25, 0.75), BackgroundColor);
-    EXPECT_EQ(at(0.75, 0.75), QColor(Qt::yellow));
+    const Case cases[] = {
+        {"from the front", 0, false, false, Red},
+        {"from the front, back faces shown", 0, false, true, Red},
+        {"from behind", 180, false, false, Background},
+        {"from behind, back faces shown", 180, false, true, Warning},
+        {"from the front at a slant, in less light", 60, false, false, ShadeOfRed},
+        {"from behind at a slant", 120, false, false, Background},
+        {"from behind at a slant, back faces shown", 120, false, true, Warning},
+        {"Face2 from the front", 0, true, false, Red},
+        {"Face2 from behind, lit on that side", 180, true, false, Red},
+        {"Face2 from behind is no warning", 180, true, true, Red},
+        {"Face2 from behind at a slant", 120, true, true, ShadeOfRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneFace f = square(0, Qt::red);
+        f.twoSided = c.twoSided;
+        const Scene scene = sceneOf({f});
+        const QColor got = centre(render(scene, cameraAt(scene, c.yaw, 0), c.showBackFaces));
+        switch (c.expected) {
+        case Red:
+            EXPECT_EQ(got, QColor(Qt::red));
+            break;
+        case ShadeOfRed:
+            EXPECT_TRUE(shadeOf(got, Qt::red));
+            break;
+        case Background:
+            EXPECT_EQ(got, BackgroundColor);
+            break;
+        case Warning:
+            EXPECT_EQ(got, BackFaceColor);
+            break;
+        }
+    }
+}
+
+TEST(SceneRenderer, ThePictureLiesUprightWithItsSeeThroughPartsLeftOut)
+{
+    struct Case {
+        const char* name;
+        int size;
+        float repeats;
+        bool pixelCorners;  // only textureCorners, in picture pixels, as older scenes give them
+    };
+    const Case cases[] = {
+        {"corner coordinates", 64, 1, false},
+        {"corners in picture pixels", 64, 1, true},
+        {"a picture larger than the face on the screen", 1024, 1, false},
+        {"coordinates beyond 1 repeat the picture", 64, 2, false},
+        {"odd sizes", 37, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage picture = test::quarters(c.size, Qt::red, Qt::green, Qt::transparent, Qt::yellow);
+        SceneFace f = texturedSquare(0, 0, c.repeats);
+        if (c.pixelCorners) {
+            for (const QVector2D& t : f.cornerTexCoords)
+                f.textureCorners << QPointF(t.x() * c.size, t.y() * c.size);
+            f.cornerTexCoords.clear();
+        }
+        const Scene scene = sceneOf({f}, {picture});
+        const QImage image = renderHeadOn(scene);
+        for (const double fy : {0.1, 0.4, 0.6, 0.9}) {
+            for (const double fx : {0.1, 0.4, 0.6, 0.9}) {
+                SCOPED_TRACE(testing::Message() << fx << ", " << fy);
+                // Where that point lies on the picture.
+                const double u = std::fmod(fx * c.repeats, 1.0);
+                const double v = std::fmod(fy * c.repeats, 1.0);
+                QColor expected = picture.pixelColor(int(u * c.size), int(v * c.size));
+                if (expected.alpha() == 0)
+                    expected = BackgroundColor;
+                EXPECT_EQ(onSquare(image, scene, fx, fy), expected);
+            }
+        }
+    }
 }
 
 TEST(SceneRenderer, NearerFacesCoverFartherOnesWhateverTheFileOrder)
 {
-    ScratchDir dir;
-    test::writePicture(dir.file("red.png"), Qt::red);
-    test::writePicture(dir.file("green.png"), Qt::green);
-    const std::string nearRed = test::frontQuad(0, "red.png");
-    const std::string farGreen = test::frontQuad(0.5, "green.png");
-    for (const auto& text : {nearRed + farGreen, farGreen + nearRed}) {
-        SCOPED_TRACE(text);
-        const Scene scene = sceneOf(text, dir);
+    const SceneFace nearRed = square(0, Qt::red);
+    const SceneFace farGreen = square(0.5, Qt::green);
+    for (const auto& faces : {std::vector{nearRed, farGreen}, std::vector{farGreen, nearRed}}) {
+        SCOPED_TRACE(faces.front().center.z());
+        const Scene scene = sceneOf(faces);
         EXPECT_EQ(centre(render(scene, cameraAt(scene, 0, 0))), QColor(Qt::red));
         // From behind both are back faces: hidden, or drawn in the warning colour.
         EXPECT_EQ(centre(render(scene, cameraAt(scene, 180, 0))), BackgroundColor);
@@ -116,24 +189,244 @@ TEST(SceneRenderer, NearerFacesCoverFartherOnesWhateverTheFileOrder)
     }
 }
 
-TEST(SceneRenderer, APanelWrittenForEachFacingShowsItsFrontFaceOverTheWarningColour)
+// Two faces crossing in an X: each is nearer on one half of the screen. No order of whole faces
+// draws this; the depth of every pixel does.
+TEST(SceneRenderer, CrossingFacesCutThroughEachOther)
 {
-    ScratchDir dir;
-    test::writePicture(dir.file("red.png"), Qt::red);
-    // Seen from either side, one face is seen from its front and the other in the warning colour.
-    const std::string front = test::frontQuad(0.3, "red.png");
-    const std::string back = test::backQuad(0.3);
-    for (const auto& text : {front + back, back + front}) {
-        SCOPED_TRACE(text);
-        const Scene scene = sceneOf(text, dir);
-        for (const float yaw : {-50.0f, -10.0f, 0.0f, 20.0f, 45.0f}) {
-            SCOPED_TRACE(yaw);
-            EXPECT_EQ(centre(render(scene, cameraAt(scene, yaw, 33), true)), QColor(Qt::red));
-            const QColor behind = centre(render(scene, cameraAt(scene, 180 + yaw, 33), true));
-            EXPECT_NE(behind, BackFaceColor);
-            EXPECT_NE(behind, BackgroundColor);
+    const SceneFace nearOnTheLeft = [] {
+        SceneFace f = test::face({{-1, -1, -0.5f}, {-1, 1, -0.5f}, {1, 1, 0.5f}, {1, -1, 0.5f}});
+        f.color = Qt::red;
+        return f;
+    }();
+    const SceneFace nearOnTheRight = [] {
+        SceneFace f = test::face({{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, 1, -0.5f}, {1, -1, -0.5f}});
+        f.color = Qt::blue;
+        return f;
+    }();
+    for (const auto& faces : {std::vector{nearOnTheLeft, nearOnTheRight}, std::vector{nearOnTheRight, nearOnTheLeft}}) {
+        SCOPED_TRACE(faces.front().color.name().toStdString());
+        const Scene scene = sceneOf(faces);
+        const QImage image = renderHeadOn(scene);
+        const CameraView view = cameraAt(scene, 0, 0).view(Viewport);
+        const int row = Viewport.height() / 2;
+        const auto at = [&](float x) { return image.pixelColor(view.project({x, 0, 0}).toPoint().x(), row); };
+        for (const float x : {-0.8f, -0.4f, -0.1f}) {
+            SCOPED_TRACE(x);
+            const QColor c = at(x);
+            EXPECT_TRUE(c.red() > 100 && c.green() == 0 && c.blue() == 0) << c.name().toStdString();
+        }
+        for (const float x : {0.1f, 0.4f, 0.8f}) {
+            SCOPED_TRACE(x);
+            const QColor c = at(x);
+            EXPECT_TRUE(c.blue() > 100 && c.red() == 0 && c.green() == 0) << c.name().toStdString();
         }
     }
+}
+
+TEST(SceneRenderer, APanelWrittenForEachFacingShowsItsFrontFaceOverTheWarningColour)
+{
+    // Seen from either side, one face is seen from its front and the other in the warning colour.
+    const SceneFace front = square(0.3f, Qt::red);
+    const SceneFace back = square(0.3f, Qt::green, false);
+    for (const auto& faces : {std::vector{front, back}, std::vector{back, front}}) {
+        SCOPED_TRACE(faces.front().color.name().toStdString());
+        const Scene scene = sceneOf(faces);
+        for (const float yaw : {-50.0f, -10.0f, 0.0f, 20.0f, 45.0f}) {
+            SCOPED_TRACE(yaw);
+            const QColor seen = centre(render(scene, cameraAt(scene, yaw, 33), true));
+            EXPECT_TRUE(seen.red() > 100 && seen.green() == 0 && seen.blue() == 0) << seen.name().toStdString();
+            const QColor behind = centre(render(scene, cameraAt(scene, 180 + yaw, 33), true));
+            EXPECT_TRUE(behind.green() > 100 && behind.red() == 0 && behind.blue() == 0)
+                << behind.name().toStdString();
+        }
+    }
+}
+
+TEST(SceneRenderer, ColoursMixAsTheirAlphaAndBlendModeSay)
+{
+    const QColor halfRed(255, 0, 0, 128);
+    const QColor halfBlue(0, 0, 255, 128);
+    const double half = 128.0 / 255;
+    const auto additive = [](SceneFace f) {
+        f.additive = true;
+        return f;
+    };
+    const auto glowing = [](SceneFace f, QColor glow) {
+        f.emissive = glow;
+        return f;
+    };
+    const auto tinted = [](SceneFace f, QColor colour) {
+        f.color = colour;
+        return f;
+    };
+    QImage halfWhite(8, 8, QImage::Format_ARGB32);
+    halfWhite.fill(QColor(255, 255, 255, 128));
+    QImage white(8, 8, QImage::Format_ARGB32);
+    white.fill(Qt::white);
+    struct Case {
+        const char* name;
+        std::vector<SceneFace> faces;  // in either order
+        QColor expected;
+    };
+    const Case cases[] = {
+        {"a face of one colour", {square(0, Qt::blue)}, Qt::blue},
+        {"a face without a colour is white", {square(0)}, Qt::white},
+        {"the colour tints the picture", {tinted(texturedSquare(0, 1), Qt::green)}, Qt::green},
+        {"half see-through over a face", {square(0, halfRed), square(1, Qt::green)}, mix(Qt::red, half, Qt::green)},
+        {"half see-through over nothing", {square(0, halfRed)}, mix(Qt::red, half, BackgroundColor)},
+        {"a see-through face behind an opaque one is hidden", {square(0, Qt::green), square(1, halfRed)}, Qt::green},
+        {"two see-through faces, the nearer over the farther",
+         {square(0, halfRed), square(0.5, halfBlue)},
+         mix(Qt::red, half, mix(Qt::blue, half, BackgroundColor))},
+        {"a half see-through picture", {texturedSquare(0, 0), square(1, Qt::green)}, mix(Qt::white, half, Qt::green)},
+        {"additive light adds to what lies behind", {additive(square(0, Qt::red)), square(1, Qt::green)}, Qt::yellow},
+        {"additive light at half strength",
+         {additive(square(0, halfRed)), square(1, Qt::green)},
+         QColor(128, 255, 0)},
+        {"emissive colour shines on a dark face", {glowing(square(0, Qt::black), QColor(0, 0, 200))}, QColor(0, 0, 200)},
+        {"emissive colour adds to the lit colour",
+         {glowing(square(0, QColor(100, 0, 0)), QColor(0, 50, 0))},
+         QColor(100, 50, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SceneFace> faces = c.faces;
+        for (int order = 0; order < 2; ++order) {
+            const Scene scene = sceneOf(faces, {halfWhite, white});
+            EXPECT_TRUE(near(centre(renderHeadOn(scene)), c.expected));
+            std::reverse(faces.begin(), faces.end());
+        }
+    }
+}
+
+// Each face is cut into triangles; a see-through face must not be drawn twice along the cuts,
+// nor two faces along the edge they share.
+TEST(SceneRenderer, ASeeThroughSurfaceIsEvenAcrossTrianglesAndSharedEdges)
+{
+    const QColor halfRed(255, 0, 0, 128);
+    SceneFace left = test::face({{-1, -1, 0}, {-1, 1, 0}, {0.1f, 1, 0}, {0.1f, -1, 0}});
+    SceneFace right = test::face({{0.1f, -1, 0}, {0.1f, 1, 0}, {1, 1, 0}, {1, -1, 0}});
+    SceneFace pentagon = test::face({{-1, -1, 0}, {-1, 0.3f, 0}, {0, 1, 0}, {1, 0.3f, 0}, {1, -1, 0}});
+    for (SceneFace* f : {&left, &right, &pentagon})
+        f->color = halfRed;
+    for (const auto& faces : {std::vector{left, right}, std::vector{pentagon}}) {
+        SCOPED_TRACE(faces.size());
+        const Scene scene = sceneOf(faces);
+        // Any turn, so that the cuts run at odd angles across the pixels.
+        const OrbitCamera camera = cameraAt(scene, 17, -11);
+        const QImage image = render(scene, camera);
+        const QColor expected = mix(Qt::red, 128.0 / 255, BackgroundColor);
+        int inside = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c == BackgroundColor)
+                    continue;
+                ++inside;
+                ASSERT_TRUE(near(c, expected)) << "at " << x << ", " << y;
+            }
+        }
+        EXPECT_GT(inside, 5000);
+    }
+}
+
+TEST(SceneRenderer, LightComesFromTheCornerNormals)
+{
+    struct Case {
+        const char* name;
+        QList<QVector3D> normals;  // bottom-left, top-left, top-right, bottom-right
+    };
+    const QVector3D towards(0, 0, -1);
+    const QVector3D sideways(1, 0, 0);  // across the view, away from the light
+    const Case cases[] = {
+        {"the face's own normal", {}},
+        {"all turned to the viewer", {towards, towards, towards, towards}},
+        {"all turned aside", {sideways, sideways, sideways, sideways}},
+        {"turned aside on the right only", {towards, towards, sideways, sideways}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneFace f = square(0, QColor(200, 160, 120));
+        f.cornerNormals = c.normals;
+        const Scene scene = sceneOf({f});
+        const QImage image = renderHeadOn(scene);
+        const QColor left = onSquare(image, scene, 0.1, 0.5);
+        const QColor middle = onSquare(image, scene, 0.5, 0.5);
+        const QColor right = onSquare(image, scene, 0.9, 0.5);
+        const bool leftLit = c.normals.isEmpty() || c.normals[0] == towards;
+        const bool rightLit = c.normals.isEmpty() || c.normals[3] == towards;
+        if (leftLit == rightLit) {
+            for (const QColor& seen : {left, middle, right}) {
+                if (leftLit)
+                    EXPECT_EQ(seen, f.color);
+                else
+                    EXPECT_TRUE(shadeOf(seen, f.color));
+            }
+        } else {
+            // The light changes smoothly across the face, from full on the left to the
+            // ambient share on the right.
+            EXPECT_GE(left.red(), 180);
+            EXPECT_TRUE(shadeOf(middle, f.color));
+            EXPECT_TRUE(shadeOf(right, f.color));
+            EXPECT_LT(middle.red(), left.red() - 20);
+            EXPECT_GT(middle.red(), right.red() + 20);
+        }
+    }
+}
+
+TEST(SceneRenderer, EveryThreadCountDrawsTheSamePicture)
+{
+    std::vector<SceneFace> faces;
+    for (int i = 0; i < 6; ++i) {
+        const float a = float(i) * 0.5f;
+        SceneFace f = test::face({{-1, -1, -0.6f + 0.2f * float(i)}, {std::sin(a), 1, std::cos(a)}, {1, 1, 0.5f},
+                                  {1, -1, -0.3f}});
+        f.color = QColor::fromHsv(i * 60, 255, 255, i % 2 ? 255 : 140);
+        f.twoSided = i % 3 == 0;
+        faces.push_back(f);
+    }
+    faces.push_back(texturedSquare(0.2f, 0, 3));
+    const Scene scene = sceneOf(faces, {test::quarters(50, Qt::red, Qt::transparent, Qt::cyan, Qt::white)});
+    const OrbitCamera camera = cameraAt(scene, 30, 20);
+    const QImage one = render(scene, camera, true, 1);
+    for (const int threads : {2, 3, 7}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(render(scene, camera, true, threads), one);
+    }
+}
+
+// Scenes whose bounds leave out some faces put the camera among them: faces reaching behind it
+// are cut at the near plane, the rest drawn as usual.
+TEST(SceneRenderer, FacesReachingBehindTheCameraAreCutAtItsNearPlane)
+{
+    SceneFace floor = test::face({{-1000, -1, -1000}, {-1000, -1, 1000}, {1000, -1, 1000}, {1000, -1, -1000}});
+    floor.color = Qt::green;
+    floor.twoSided = true;
+    Scene scene = sceneOf({floor, square(0, Qt::red)});
+    scene.boundsMin = QVector3D(-1, -1, 0);
+    scene.boundsMax = QVector3D(1, 1, 0);
+    for (int yaw = -180; yaw < 180; yaw += 30) {
+        SCOPED_TRACE(yaw);
+        const QImage image = render(scene, cameraAt(scene, float(yaw), 5));
+        // Above the horizon nothing, below it the floor.
+        EXPECT_EQ(image.pixelColor(Viewport.width() / 2, 2), BackgroundColor);
+        const QColor below = image.pixelColor(Viewport.width() / 2, Viewport.height() - 3);
+        EXPECT_TRUE(below.green() > 80 && below.red() == 0 && below.blue() == 0) << below.name().toStdString();
+    }
+}
+
+// Numbers a file may hold that no float can: such faces are left out, the others drawn.
+TEST(SceneRenderer, FacesWithCornersBeyondFloatsAreLeftOut)
+{
+    const float huge = std::numeric_limits<float>::max();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    SceneFace far = test::face({{-huge, -1, 0.5f}, {-1, huge, 0.5f}, {huge, 1, 0.5f}});
+    SceneFace broken = square(-0.2f, Qt::blue);
+    broken.corners[1] = QVector3D(nan, 0, 0);
+    Scene scene = sceneOf({square(0, Qt::red), far, broken});
+    scene.boundsMin = QVector3D(-1, -1, 0);
+    scene.boundsMax = QVector3D(1, 1, 0);
+    EXPECT_EQ(centre(renderHeadOn(scene)), QColor(Qt::red));
 }
 
 TEST(SceneRenderer, TheFirstViewFramesTheWholeBodyFromTheFrontLeftAbove)
@@ -166,16 +459,14 @@ TEST(SceneRenderer, TheFirstViewFramesTheWholeBodyFromTheFrontLeftAbove)
 // back to the first view.
 TEST(ViewWidget, DragWheelAndDoubleClickMoveTheCamera)
 {
-    ScratchDir dir;
-    test::writePicture(dir.file("red.png"), Qt::red);
     ViewWidget widget;
     widget.resize(Viewport);
-    widget.setScene(std::make_shared<Scene>(sceneOf(test::frontQuad(0, "red.png"), dir)), false);
+    widget.setScene(std::make_shared<Scene>(sceneOf({square(0, Qt::red)})), false);
     widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
     const OrbitCamera home = widget.camera();
     const QPoint middle(Viewport.width() / 2, Viewport.height() / 2);
-    EXPECT_EQ(centre(widget.grab().toImage()), QColor(Qt::red));
+    EXPECT_NE(centre(widget.grab().toImage()), BackgroundColor);
 
     // Half a turn (0.4 degrees a pixel) puts the camera behind the face.
     QTest::mousePress(&widget, Qt::LeftButton, {}, middle);
@@ -200,7 +491,14 @@ TEST(ViewWidget, DragWheelAndDoubleClickMoveTheCamera)
     EXPECT_FLOAT_EQ(widget.camera().yaw(), home.yaw());
     EXPECT_FLOAT_EQ(widget.camera().pitch(), home.pitch());
     EXPECT_FLOAT_EQ(widget.camera().distance(), home.distance());
-    EXPECT_EQ(centre(widget.grab().toImage()), QColor(Qt::red));
+    EXPECT_NE(centre(widget.grab().toImage()), BackgroundColor);
+
+    // The warning colour follows the B key's setting at once.
+    QTest::mousePress(&widget, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(&widget, QPoint(middle.x() - 450, middle.y()));
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(middle.x() - 450, middle.y()));
+    widget.setShowBackFaces(true);
+    EXPECT_EQ(centre(widget.grab().toImage()), BackFaceColor);
 }
 
 }  // namespace

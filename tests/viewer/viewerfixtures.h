@@ -2,6 +2,7 @@
 // Small objects and pictures for the viewer tests, made in a scratch folder.
 
 #include "support/testsupport.h"
+#include "viewer/scene.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -10,8 +11,10 @@
 #include <QString>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace morvel::test {
 
@@ -47,6 +50,80 @@ inline std::string backQuad(double z)
            "Vertex -1.00, 1.00, " + zs + "\n"
            "Vertex -1.00, -1.00, " + zs + "\n"
            "Face 0,1,2,3\n";
+}
+
+// A face made by hand, as the scene builder makes it: Newell's normal (the side from which the
+// corners run clockwise) and the mean of the corners.
+inline SceneFace face(const QList<QVector3D>& corners)
+{
+    SceneFace f;
+    f.corners = corners;
+    QVector3D n;
+    QVector3D sum;
+    for (qsizetype i = 0; i < corners.size(); ++i) {
+        n += QVector3D::crossProduct(corners[i], corners[(i + 1) % corners.size()]);
+        sum += corners[i];
+    }
+    f.normal = n.normalized();
+    f.center = sum / float(corners.size());
+    return f;
+}
+
+// A square of 2 x 2 units across x and y at z, seen from the front (lower z), or from behind
+// when front is false; corners from the bottom-left as frontQuad() writes them.
+inline SceneFace square(float z, QColor color = Qt::white, bool front = true)
+{
+    SceneFace f = front ? face({{-1, -1, z}, {-1, 1, z}, {1, 1, z}, {1, -1, z}})
+                        : face({{1, -1, z}, {1, 1, z}, {-1, 1, z}, {-1, -1, z}});
+    f.color = color;
+    return f;
+}
+
+// The same square with picture texture laid on it upright, its top-left at the top-left corner.
+inline SceneFace texturedSquare(float z, int texture, float repeats = 1)
+{
+    SceneFace f = square(z);
+    f.texture = texture;
+    f.cornerTexCoords = {{0, repeats}, {0, 0}, {repeats, 0}, {repeats, repeats}};
+    return f;
+}
+
+// A scene of these faces and pictures (made see-through where they are), with its bounds.
+inline Scene sceneOf(std::vector<SceneFace> faces, std::vector<QImage> textures = {})
+{
+    Scene scene;
+    scene.faces = std::move(faces);
+    for (QImage& t : textures)
+        scene.textures.push_back(t.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    bool first = true;
+    for (const SceneFace& f : scene.faces) {
+        for (const QVector3D& c : f.corners) {
+            if (first)
+                scene.boundsMin = scene.boundsMax = c;
+            first = false;
+            scene.boundsMin = QVector3D(std::min(scene.boundsMin.x(), c.x()), std::min(scene.boundsMin.y(), c.y()),
+                                        std::min(scene.boundsMin.z(), c.z()));
+            scene.boundsMax = QVector3D(std::max(scene.boundsMax.x(), c.x()), std::max(scene.boundsMax.y(), c.y()),
+                                        std::max(scene.boundsMax.z(), c.z()));
+        }
+    }
+    return scene;
+}
+
+// A picture of four quarters, size x size: top-left, top-right, bottom-left, bottom-right.
+inline QImage quarters(int size, QColor tl, QColor tr, QColor bl, QColor br)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const int half = size / 2;
+    painter.fillRect(0, 0, half, half, tl);
+    painter.fillRect(half, 0, size - half, half, tr);
+    painter.fillRect(0, half, half, size - half, bl);
+    painter.fillRect(half, half, size - half, size - half, br);
+    painter.end();
+    return image;
 }
 
 // A picture of four quarters: top-left, top-right, bottom-left, bottom-right.

@@ -7,9 +7,14 @@
 #include "support/recordinghost.h"
 
 #include <QAction>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QListWidget>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTest>
+#include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -37,31 +42,58 @@ QStringList listed(const ViewerWindow& window)
     return items;
 }
 
+std::size_t faces(const ViewerWindow& window)
+{
+    return window.view()->scene() ? window.view()->scene()->faces.size() : 0;
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// A file dragged from a file manager and dropped on the middle of the 3D area, as the window
+// system delivers it: to the window, which finds the widget under the mouse. true when taken.
+bool dropOnView(ViewerWindow& window, const QString& path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = window.view()->mapTo(&window, window.view()->rect().center());
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.windowHandle(), &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.windowHandle(), &drop);
+    return drop.isAccepted();
+}
+
 TEST(ViewerWindow, FileOpenShowsTheObjectAndListsItsProblemsByLine)
 {
     ScratchDir dir;
     test::writePicture(dir.file("red.png"), Qt::red);
     test::writeBytes(dir.file("odd.b3d"), test::frontQuad(0, "red.png") +  // lines 1..13
-                                              "Colour 1,2,3\n"
+                                              "Bogus 1,2,3\n"
                                               "Face 0,1,7\n"
                                               "Load gone.bmp\n");
     RecordingHost host;
-    host.fileAnswers.push_back(QString::fromStdString(dir.file("odd.b3d")));
+    host.fileAnswers.push_back(q(dir.file("odd.b3d")));
     ViewerWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_FALSE(window.problemList()->isVisible());
+    EXPECT_FALSE(window.windowIcon().isNull());
 
     window.openAction()->trigger();
 
     ASSERT_EQ(host.fileRequests.size(), 1u);
     EXPECT_EQ(host.fileRequests[0].kind, FileDialogKind::Open);
+    EXPECT_EQ(host.fileRequests[0].filters, (QStringList{"B3D and CSV objects (*.b3d *.csv)", "All files (*)"}));
     EXPECT_EQ(window.windowTitle(), "odd.b3d - Morvel Viewer");
-    ASSERT_NE(window.view()->scene(), nullptr);
-    EXPECT_EQ(window.view()->scene()->faces.size(), 1u);
-    EXPECT_EQ(listed(window), (QStringList{"Line 14: Unknown command \"Colour\"",
-                                           "Line 15: Face index 7 has no vertex (the mesh has 4)",
-                                           "Line 16: Texture file not found: \"gone.bmp\""}));
+    EXPECT_EQ(faces(window), 1u);
+    const QStringList problems = listed(window);
+    ASSERT_EQ(problems.size(), 3);
+    EXPECT_TRUE(problems[0].startsWith("Line 14: ")) << problems[0].toStdString();
+    EXPECT_TRUE(problems[1].startsWith("Line 15: ")) << problems[1].toStdString();
+    EXPECT_TRUE(problems[2].startsWith("Line 16: ")) << problems[2].toStdString();
+    EXPECT_TRUE(problems[2].contains("gone.bmp")) << problems[2].toStdString();
     EXPECT_TRUE(window.problemList()->isVisible());
     EXPECT_EQ(status(window), "odd.b3d: 1 face, 3 problems (listed below)");
     EXPECT_TRUE(host.errors.isEmpty());
@@ -69,7 +101,7 @@ TEST(ViewerWindow, FileOpenShowsTheObjectAndListsItsProblemsByLine)
     // Cancelling the dialog leaves everything as it was.
     window.openAction()->trigger();
     EXPECT_EQ(host.fileRequests.size(), 2u);
-    EXPECT_EQ(window.fileName(), QString::fromStdString(dir.file("odd.b3d")));
+    EXPECT_EQ(window.fileName(), q(dir.file("odd.b3d")));
 
     window.backFacesAction()->trigger();
     EXPECT_TRUE(window.view()->showBackFaces());
@@ -81,15 +113,99 @@ TEST(ViewerWindow, APictureThatCannotBeDecodedIsAProblemOfItsLoadLine)
     test::writeBytes(dir.file("broken.png"), "not a picture");
     test::writeBytes(dir.file("body.b3d"), test::frontQuad(0, "broken.png"));
     ViewerWindow window;
-    window.openFile(QString::fromStdString(dir.file("body.b3d")));
+    window.openFile(q(dir.file("body.b3d")));
     ASSERT_NE(window.view()->scene(), nullptr);
     EXPECT_EQ(window.view()->scene()->faces[0].texture, -1);
     ASSERT_EQ(window.problemList()->count(), 1);
     EXPECT_TRUE(listed(window)[0].startsWith("Line 8: Cannot load the texture \"broken.png\": "));
 }
 
+// Whatever is opened, the title names the file whose model is shown, and that model's problems
+// are listed, also when it has no faces; a file that cannot be read shows nothing.
+TEST(ViewerWindow, TheTitleNamesTheFileWhoseModelIsShownWithItsProblems)
+{
+    ScratchDir dir;
+    generate(dir.file("body.b3d"), "4,2");
+    test::writeBytes(dir.file("broken.b3d"), "[MeshBuilder]\nFace 0,1,2\n");
+    test::writeBytes(dir.file("empty.b3d"), "; nothing but a comment\n");
+    struct Step {
+        const char* file;
+        std::size_t faces;  // shown
+        int problems;       // listed
+        const char* status;
+    };
+    const Step steps[] = {
+        {"body.b3d", 11, 0, "body.b3d: 11 faces"},
+        {"broken.b3d", 0, 1, "broken.b3d: 0 faces, 1 problem (listed below)"},
+        {"body.b3d", 11, 0, "body.b3d: 11 faces"},
+        {"missing.b3d", 0, 0, "Cannot read missing.b3d: File not found"},
+        {"broken.b3d", 0, 1, "broken.b3d: 0 faces, 1 problem (listed below)"},
+        {"empty.b3d", 0, 0, "empty.b3d: 0 faces"},
+    };
+    ViewerWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.file);
+        window.openFile(q(dir.file(s.file)));
+        EXPECT_EQ(window.windowTitle(), QString("%1 - Morvel Viewer").arg(s.file));
+        EXPECT_EQ(faces(window), s.faces);
+        EXPECT_EQ(window.problemList()->count(), s.problems);
+        EXPECT_EQ(window.problemList()->isVisible(), s.problems > 0);
+        EXPECT_EQ(status(window), s.status);
+        if (s.faces == 0) {
+            // The 3D area says what there is instead of an old model.
+            EXPECT_TRUE(window.view()->placeholder().contains(s.file)) << window.view()->placeholder().toStdString();
+            const QImage shown = window.view()->grab().toImage();
+            EXPECT_EQ(shown.pixelColor(shown.width() / 2, 5), BackgroundColor);
+        }
+    }
+}
+
+TEST(ViewerWindow, AnObjectFileDroppedOnTheWindowOpensAsFileOpenWould)
+{
+    ScratchDir dir;
+    test::writeBytes(dir.file("panel.b3d"), test::frontQuad(0));
+    test::writeBytes(dir.file("Panel Two.CSV"), "CreateMeshBuilder\n"
+                                                "AddVertex,-1,-1,0\n"
+                                                "AddVertex,-1,1,0\n"
+                                                "AddVertex,1,1,0\n"
+                                                "AddVertex,1,-1,0\n"
+                                                "AddFace,0,1,2,3\n"
+                                                "AddFace,0,1,2\n");
+    struct Case {
+        const char* file;
+        std::size_t faces;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"panel.b3d", 1, "panel.b3d: 1 face"},
+        {"Panel Two.CSV", 2, "Panel Two.CSV: 2 faces"},
+        {"gone.b3d", 0, "Cannot read gone.b3d: File not found"},
+    };
+    RecordingHost host;
+    ViewerWindow window;
+    window.resize(640, 480);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = q(dir.file(c.file));
+        ASSERT_TRUE(dropOnView(window, path));
+        EXPECT_EQ(window.fileName(), path);
+        EXPECT_EQ(window.windowTitle(), QString("%1 - Morvel Viewer").arg(c.file));
+        EXPECT_EQ(faces(window), c.faces);
+        EXPECT_EQ(status(window), c.status);
+        EXPECT_TRUE(host.errors.isEmpty());
+    }
+    // The next File > Open starts from the file dropped last.
+    window.openAction()->trigger();
+    ASSERT_EQ(host.fileRequests.size(), 1u);
+    EXPECT_EQ(host.fileRequests[0].initial, q(dir.file("gone.b3d")));
+}
+
 // Morvel generating again, the file disappearing and coming back, and a file with nothing to
-// show: the view follows each good version and keeps the camera.
+// show: the view follows each version and keeps the camera.
 TEST(ViewerWindow, FollowsTheFileAsMorvelReplacesItAndKeepsTheCamera)
 {
     ScratchDir dir;
@@ -99,7 +215,7 @@ TEST(ViewerWindow, FollowsTheFileAsMorvelReplacesItAndKeepsTheCamera)
     window.resize(640, 480);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.openFile(QString::fromStdString(path));
+    window.openFile(q(path));
     ASSERT_NE(window.view()->scene(), nullptr);
     EXPECT_FLOAT_EQ(window.view()->scene()->boundsMax.z(), 4.2f);
 
@@ -111,7 +227,7 @@ TEST(ViewerWindow, FollowsTheFileAsMorvelReplacesItAndKeepsTheCamera)
     const OrbitCamera turned = view->camera();
     ASSERT_NE(turned.yaw(), OrbitCamera::HomeYaw);
 
-    const auto length = [&] { return view->scene()->boundsMax.z(); };
+    const auto length = [&] { return view->scene() ? view->scene()->boundsMax.z() : 0.0f; };
     generate(path, "6");
     ASSERT_TRUE(waitUntil([&] { return length() == 6.0f; }));
     EXPECT_EQ(view->camera().yaw(), turned.yaw());
@@ -119,21 +235,27 @@ TEST(ViewerWindow, FollowsTheFileAsMorvelReplacesItAndKeepsTheCamera)
     EXPECT_EQ(view->camera().distance(), turned.distance());
     EXPECT_TRUE(status(window).startsWith("body.b3d: 11 faces, reloaded ")) << status(window).toStdString();
 
-    // Gone: the last good view stays, and the status bar says why.
+    // Gone (as between the two steps of a replacement): the last good view stays, and the status
+    // bar says why.
     ASSERT_EQ(std::remove(path.c_str()), 0);
     ASSERT_TRUE(waitUntil([&] { return status(window).startsWith("Cannot read"); }));
     EXPECT_EQ(status(window), "Cannot read body.b3d: File not found (showing the last good view)");
     EXPECT_EQ(length(), 6.0f);
+    EXPECT_EQ(window.windowTitle(), "body.b3d - Morvel Viewer");
 
-    // Back, but with nothing to draw: still the last good view.
-    test::writeBytes(path, "; nothing here\r\nColour 1\r\n");
-    ASSERT_TRUE(waitUntil([&] { return status(window).contains("no faces"); }));
-    EXPECT_EQ(status(window), "Cannot read body.b3d: it holds no faces (showing the last good view)");
-    EXPECT_EQ(length(), 6.0f);
+    // Back, but with nothing to draw: that is what shows, with the reason.
+    test::writeBytes(path, "; nothing here\r\nFace 0,1,2\r\n");
+    ASSERT_TRUE(waitUntil([&] { return status(window).startsWith("body.b3d: 0 faces"); }));
+    EXPECT_EQ(faces(window), 0u);
+    EXPECT_EQ(window.problemList()->count(), 1);
+    EXPECT_TRUE(window.problemList()->isVisible());
+    EXPECT_TRUE(listed(window)[0].startsWith("Line 2: ")) << listed(window)[0].toStdString();
 
+    // Good again: the camera is still where the user left it.
     generate(path, "5");
     ASSERT_TRUE(waitUntil([&] { return length() == 5.0f; }));
     EXPECT_EQ(view->camera().yaw(), turned.yaw());
+    EXPECT_EQ(view->camera().distance(), turned.distance());
     EXPECT_TRUE(window.problemList()->isHidden());
 }
 
@@ -141,15 +263,53 @@ TEST(ViewerWindow, AFileThatCannotBeReadAtFirstSaysWhy)
 {
     ScratchDir dir;
     ViewerWindow window;
-    window.openFile(QString::fromStdString(dir.file("none.b3d")));
+    window.openFile(q(dir.file("none.b3d")));
     EXPECT_EQ(window.view()->scene(), nullptr);
     EXPECT_EQ(status(window), "Cannot read none.b3d: File not found");
+    EXPECT_EQ(window.view()->placeholder(), status(window));
 
     // It is watched all the same: once Morvel writes it, it shows.
     generate(dir.file("none.b3d"), "4,2");
     ASSERT_TRUE(waitUntil([&] { return window.view()->scene() != nullptr; }));
     EXPECT_EQ(window.view()->scene()->faces.size(), 11u);
     EXPECT_EQ(window.view()->camera().yaw(), OrbitCamera::HomeYaw);
+}
+
+// A picture the object uses is edited (written in place) or replaced (a new file renamed onto
+// it): the view reloads as it does for the object file, keeping the camera.
+TEST(ViewerWindow, ReloadsWhenAPictureTheObjectUsesChanges)
+{
+    ScratchDir dir;
+    test::writePicture(dir.file("paint.png"), Qt::red);
+    test::writeBytes(dir.file("body.b3d"), test::frontQuad(0, "paint.png"));
+    ViewerWindow window;
+    window.resize(640, 480);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.openFile(q(dir.file("body.b3d")));
+    EXPECT_TRUE(window.watch().files().contains(QFileInfo(q(dir.file("paint.png"))).absoluteFilePath()))
+        << window.watch().files().join(", ").toStdString();
+    ViewWidget* view = window.view();
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(view, QPoint(130, 110));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(130, 110));
+    const OrbitCamera turned = view->camera();
+
+    const auto paint = [&] {
+        const Scene* scene = view->scene();
+        return scene && scene->textures.size() == 1 ? scene->textures[0].pixelColor(1, 1) : QColor();
+    };
+    ASSERT_EQ(paint(), QColor(Qt::red));
+
+    test::writePicture(dir.file("paint.png"), Qt::green);
+    ASSERT_TRUE(waitUntil([&] { return paint() == QColor(Qt::green); }));
+    EXPECT_EQ(view->camera().yaw(), turned.yaw());
+    EXPECT_TRUE(status(window).contains("reloaded")) << status(window).toStdString();
+
+    test::writePicture(dir.file("new.png"), Qt::yellow);
+    ASSERT_EQ(std::rename(dir.file("new.png").c_str(), dir.file("paint.png").c_str()), 0);
+    ASSERT_TRUE(waitUntil([&] { return paint() == QColor(Qt::yellow); }));
+    EXPECT_EQ(view->camera().yaw(), turned.yaw());
 }
 
 }  // namespace
