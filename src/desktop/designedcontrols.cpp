@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QEvent>
+#include <QMargins>
 #include <QWindow>
 
 namespace morvel {
@@ -47,18 +49,76 @@ QFont designedFont(int pixelSize)
     return font;
 }
 
-void fitOuterSize(QWidget& window, QSize outerSize, QMargins& fittedFrame)
+namespace {
+
+// Fits the window's outer size on showing and on every move (a window manager tells the frame's
+// size late, after it framed the window, which moves it).
+class OuterSizeKeeper final : public QObject {
+public:
+    OuterSizeKeeper(QWidget& window, QSize outerSize)
+        : QObject(&window), window_(window), outerSize_(outerSize)
+    {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window_ && (event->type() == QEvent::Show || event->type() == QEvent::Move))
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        const QWindow* handle = window_.windowHandle();
+        if (handle == nullptr
+            || (window_.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return;  // a maximised window may lose its frame; its normal size is not to change
+        const QMargins frame = handle->frameMargins();
+        if (frame == fittedFrame_)
+            return;  // once fitted, a size the user gives the window stays
+        fittedFrame_ = frame;
+        window_.resize(outerSize_.width() - frame.left() - frame.right(),
+                       outerSize_.height() - frame.top() - frame.bottom());
+    }
+
+    QWidget& window_;
+    QSize outerSize_;
+    QMargins fittedFrame_;  // the frame margins the outer size was last fitted to
+};
+
+QString nameOf(const QLabel* label)
 {
-    const QWindow* handle = window.windowHandle();
-    if (handle == nullptr
-        || (window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-        return;  // a maximised window may lose its frame; its normal size is not to change
-    const QMargins frame = handle->frameMargins();
-    if (frame == fittedFrame)
-        return;  // once fitted, a size the user gives the window stays
-    fittedFrame = frame;
-    window.resize(outerSize.width() - frame.left() - frame.right(),
-                  outerSize.height() - frame.top() - frame.bottom());
+    QString caption = label->text();
+    caption.remove(QLatin1Char('&'));
+    caption = caption.trimmed();
+    if (caption.endsWith(QLatin1Char(':')))
+        caption.chop(1);
+    return caption;
+}
+
+}  // namespace
+
+void placeDesignedWindow(QWidget& window, QPoint outerPosition, QSize outerSize)
+{
+    // Until the window system tells the frame's size, the frame is taken as none.
+    window.move(outerPosition);
+    window.resize(outerSize);
+    new OuterSizeKeeper(window, outerSize);
+}
+
+void nameByLabel(QLineEdit* field, QLabel* label)
+{
+    label->setBuddy(field);
+    field->setAccessibleName(nameOf(label));
+}
+
+void nameByLabel(QLineEdit* xField, QLineEdit* yField, QLabel* label)
+{
+    label->setBuddy(xField);
+    xField->setAccessibleName(nameOf(label) + QStringLiteral(" X"));
+    yField->setAccessibleName(nameOf(label) + QStringLiteral(" Y"));
 }
 
 }  // namespace morvel

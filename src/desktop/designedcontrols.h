@@ -1,9 +1,9 @@
 #pragma once
 // Controls placed as the window designer placed them: fixed client positions and sizes, no
-// layout, the designed window font, and the window's designed outer size.
+// layout, the designed window font, and the window's designed place and outer size.
 
 #include <QFont>
-#include <QMargins>
+#include <QPoint>
 #include <QSize>
 
 class QLabel;
@@ -24,9 +24,17 @@ QPushButton* designedButton(QWidget* parent, const char* name, const QString& ca
 // "MS Sans Serif" at pixelSize, standing in for the designed window font.
 QFont designedFont(int pixelSize);
 
-// Sizes window so that, frame included, it is outerSize. The frame is known only once the window
-// system has framed the window, so this is called on showing and on every move; fittedFrame holds
-// the frame margins last fitted to, and only a change of them resizes again.
-void fitOuterSize(QWidget& window, QSize outerSize, QMargins& fittedFrame);
+// Puts window at outerPosition and keeps its outer size, frame included, at outerSize. The frame
+// is known only once the window system has framed the window, so the size is fitted again on
+// showing and on every move, and only a change of the frame resizes: a size the user gives the
+// window stays.
+void placeDesignedWindow(QWidget& window, QPoint outerPosition, QSize outerSize);
+
+// Names field after label for assistive technology: the label becomes the field's label (its
+// buddy) and the field's accessible name is the label's caption without a closing colon.
+void nameByLabel(QLineEdit* field, QLabel* label);
+// The same for a row of two fields with one label, an X field and a Y field: the X field is the
+// label's buddy, and the names are the caption followed by " X" and " Y".
+void nameByLabel(QLineEdit* xField, QLineEdit* yField, QLabel* label);
 
 }  // namespace morvel

@@ -15,13 +15,16 @@ namespace {
 // they are application-modal, so every other window is disabled while they are open.
 class QtDialogHost final : public DialogHost {
 public:
-    std::optional<QString> askFileName(QWidget* parent, FileDialogKind kind, const QString& initial) override
+    std::optional<QString> askFileName(QWidget* parent, FileDialogKind kind, const QString& initial,
+                                       const QStringList& filters) override
     {
         QFileDialog dialog(parent);
         dialog.setAcceptMode(kind == FileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        // Any name may be confirmed: no existence test, no overwrite question, no filter.
+        // Any name may be confirmed: no existence test, no overwrite question, and no default
+        // suffix, so the name stays as typed whichever filter is selected.
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        dialog.setNameFilters(filters);
         dialog.setDirectory(initial.isEmpty() ? QDir::currentPath() : QFileInfo(initial).absolutePath());
         if (!initial.isEmpty())
             dialog.selectFile(QFileInfo(initial).fileName());
@@ -70,6 +73,21 @@ DialogHost* currentHost = &realHost;
 
 }  // namespace
 
+QStringList pictureFileFilters()
+{
+    return {QStringLiteral("Pictures (*.bmp *.ico *.emf *.wmf)"), QStringLiteral("All files (*)")};
+}
+
+QStringList b3dFileFilters()
+{
+    return {QStringLiteral("B3D objects (*.b3d)"), QStringLiteral("All files (*)")};
+}
+
+QStringList anyFileFilters()
+{
+    return {QStringLiteral("All files (*)")};
+}
+
 DialogHost& dialogHost()
 {
     return *currentHost;
@@ -82,13 +100,18 @@ void setDialogHost(DialogHost* host)
 
 bool FileDialog::Execute(QWidget* parent)
 {
-    const std::optional<QString> chosen = dialogHost().askFileName(parent, kind_, fileName_);
+    const std::optional<QString> chosen = dialogHost().askFileName(parent, kind_, fileName_, filters_);
     if (!chosen)
         return false;
-    fileName_ = *chosen;
+    Confirm(*chosen);
+    return true;
+}
+
+void FileDialog::Confirm(const QString& fileName)
+{
+    fileName_ = fileName;
     // Relative output names and bare picture names are found in the folder chosen last.
     QDir::setCurrent(QFileInfo(fileName_).absolutePath());
-    return true;
 }
 
 }  // namespace morvel

@@ -3,8 +3,10 @@
 // DialogHost of their own that answers them and records what was shown.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -12,11 +14,19 @@ namespace morvel {
 
 enum class FileDialogKind { Open, Save };
 
+// The name filters a file dialog offers: its kind of file first, then every file. A filter
+// only narrows the list shown; a chosen name never gets an extension from it.
+QStringList pictureFileFilters();  // "Pictures (*.bmp *.ico *.emf *.wmf)", "All files (*)"
+QStringList b3dFileFilters();      // "B3D objects (*.b3d)", "All files (*)"
+QStringList anyFileFilters();      // "All files (*)": project files have no extension of their own
+
 class DialogHost {
 public:
     virtual ~DialogHost() = default;
-    // A file dialog opened with initial as its file name; the chosen name, or nullopt on cancel.
-    virtual std::optional<QString> askFileName(QWidget* parent, FileDialogKind kind, const QString& initial) = 0;
+    // A file dialog opened with initial as its file name and filters as its name filters, the
+    // first one selected; the chosen name, or nullopt on cancel.
+    virtual std::optional<QString> askFileName(QWidget* parent, FileDialogKind kind, const QString& initial,
+                                               const QStringList& filters) = 0;
     // Simple message: caption "Morvel", no icon, one "OK".
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
     // Confirmation: caption "Confirm", question icon, "&Yes" (default) and "&No" (Escape). true for Yes.
@@ -35,17 +45,24 @@ void setDialogHost(DialogHost* host);
 
 // A file dialog object (SaveDialog1, OpenDialog1, ...): remembers the last name confirmed in
 // it for the run and opens with it. Confirming a file makes its folder the current folder.
-// No filter, no default extension, no overwrite question, no existence test.
+// No default extension, no overwrite question, no existence test.
 class FileDialog {
 public:
-    explicit FileDialog(FileDialogKind kind) : kind_(kind) {}
+    explicit FileDialog(FileDialogKind kind, QStringList filters = anyFileFilters())
+        : kind_(kind), filters_(std::move(filters))
+    {
+    }
 
     // true when the user confirmed a name.
     bool Execute(QWidget* parent);
+    // Takes fileName as if the user had confirmed it in the dialog (a file dropped on the window).
+    void Confirm(const QString& fileName);
     const QString& FileName() const { return fileName_; }
+    const QStringList& Filters() const { return filters_; }
 
 private:
     FileDialogKind kind_;
+    QStringList filters_;
     QString fileName_;
 };
 

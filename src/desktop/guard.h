@@ -2,6 +2,8 @@
 // The failure display. Every event handler of every window runs inside guarded(), so that no
 // exception ever crosses a Qt frame: the error is shown in the error box and the program goes on.
 
+#include "core/messages.h"
+
 #include <QString>
 
 #include <exception>
@@ -27,7 +29,7 @@ bool guarded(Handler&& handler) noexcept
     } catch (const std::exception& e) {
         showErrorBox(e.what());
     } catch (...) {
-        showErrorBox("Unknown error");
+        showErrorBox(msg::UnknownError);
     }
     return false;
 }

@@ -1,26 +1,18 @@
 #include "ui/application.h"
 
-#include "desktop/dialogs.h"
 #include "core/error.h"
-#include "desktop/guard.h"
+#include "core/messages.h"
+#include "desktop/dialogs.h"
+#include "desktop/programicon.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 
+#include <QApplication>
+
 #include <exception>
+#include <string>
 
 namespace morvel {
-
-Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv)
-{
-}
-
-bool Application::notify(QObject* receiver, QEvent* event)
-{
-    bool result = false;
-    guarded([&] { result = QApplication::notify(receiver, event); });
-    return result;
-}
 
 namespace {
 
@@ -33,21 +25,37 @@ void destroyWindows()
     Form1 = nullptr;
 }
 
+void startMorvel()
+{
+    // The title: the taskbar entry and the caption of the message boxes and the error box.
+    // Set as the application name, which the display name falls back to: a display name of
+    // its own would be appended by Qt to every other caption ("Confirm — Morvel").
+    QApplication::setApplicationName(QStringLiteral("Morvel"));
+    // Windows and dialogs without an icon of their own take the application's.
+    QApplication::setWindowIcon(programIcon());
+    QApplication::setDesktopFileName(QStringLiteral("morvel"));
+    Form1 = new TForm1;
+    Form2 = new TForm2(Form1);  // hidden until a panel button opens it
+    Form1->show();
+}
+
+void reportStartUpFailure(const std::string& message)
+{
+    destroyWindows();
+    dialogHost().showApplicationError(QString::fromStdString(withPeriod(message)));
+}
+
 }  // namespace
 
-int runMorvel()
+int runApplication(const std::function<void()>& startUp)
 {
     try {
-        // The title: the taskbar entry and the caption of the message boxes and the error box.
-        // Set as the application name, which the display name falls back to: a display name of
-        // its own would be appended by Qt to every other caption ("Confirm — Morvel").
-        QApplication::setApplicationName(QStringLiteral("Morvel"));
-        Form1 = new TForm1;
-        Form2 = new TForm2(Form1);  // hidden until a panel button opens it
-        Form1->show();
+        startUp();
     } catch (const std::exception& e) {
-        destroyWindows();
-        dialogHost().showApplicationError(QString::fromStdString(withPeriod(e.what())));
+        reportStartUpFailure(e.what());
+        return 1;
+    } catch (...) {
+        reportStartUpFailure(msg::UnknownError);
         return 1;
     }
     // Closing the main window (the last visible one) ends the loop; a failed save on the
@@ -55,6 +63,11 @@ int runMorvel()
     QApplication::exec();
     destroyWindows();
     return 0;
+}
+
+int runMorvel()
+{
+    return runApplication(startMorvel);
 }
 
 }  // namespace morvel

@@ -1,24 +1,17 @@
 #pragma once
-// The application object and the program's run from start-up to shutdown.
+// The program's run from start-up to shutdown.
 
-#include <QApplication>
+#include <functional>
 
 namespace morvel {
 
-// Handlers catch their own failures (guard.h); notify() is the last line of defence for
-// anything that still escapes an event, so no exception ever unwinds through Qt.
-class Application : public QApplication {
-    Q_OBJECT
-public:
-    Application(int& argc, char** argv);
+// Runs start-up (startUp: the title, the icon, the windows), then the event loop until the main
+// window closes, then destroys the windows, the texture window first. An error during start-up
+// is shown in the "Application Error" box and ends the run with exit code 1, the windows made
+// so far destroyed; otherwise the exit code is 0. Needs a QApplication.
+int runApplication(const std::function<void()>& startUp);
 
-    bool notify(QObject* receiver, QEvent* event) override;
-};
-
-// Sets the title, creates the main window and the hidden texture window, runs the event loop
-// and destroys the windows again. An error before the event loop runs is shown in the
-// "Application Error" box and gives exit code 1; otherwise the exit code is 0.
-// Needs a QApplication.
+// Morvel's run: runApplication with Morvel's start-up.
 int runMorvel();
 
 }  // namespace morvel

@@ -21,7 +21,14 @@ ImageArea::ImageArea(QWidget* parent)
     : QWidget(parent)
 {
     setMouseTracking(true);
-    picture_.SetChangeListener([this](const QRegion& region) { update(region); });
+    picture_.SetChangeListener([this](const QRegion& region) {
+        const QSize size(picture_.Width(), picture_.Height());
+        if (size != pictureSize_) {
+            pictureSize_ = size;
+            emit pictureSizeChanged(size);
+        }
+        update(region);
+    });
 }
 
 void ImageArea::paintEvent(QPaintEvent* event)

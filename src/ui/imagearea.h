@@ -1,8 +1,9 @@
 #pragma once
-// The texture window's picture area (Image1): shows its picture unscaled from the top-left
-// corner and reports mouse presses and moves in picture pixels. Moves are reported without a
-// button held too, since a selection runs between two clicks; while a button is held after a
-// press here, moves outside the area are reported as they are (negative or beyond its size).
+// The texture window's picture (Image1): shows its picture unscaled from the top-left corner
+// and reports mouse presses and moves in picture pixels, wherever it is scrolled to. Moves are
+// reported without a button held too, since a selection runs between two clicks; while a button
+// is held after a press here, moves outside the area are reported as they are (negative or
+// beyond its size).
 
 #include "ui/picture.h"
 
@@ -19,6 +20,8 @@ public:
 signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void mouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    // The picture shown has another size now (0 x 0 for none).
+    void pictureSizeChanged(QSize size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,4 +32,5 @@ private:
     // Only the pixels the picture reports changed are repainted: a moving outline costs its own
     // two outlines, not the whole area.
     morvel::Picture picture_;
+    QSize pictureSize_{0, 0};
 };

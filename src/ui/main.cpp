@@ -1,7 +1,8 @@
+#include "desktop/guardedapplication.h"
 #include "ui/application.h"
 
 int main(int argc, char** argv)
 {
-    morvel::Application app(argc, argv);
+    morvel::GuardedApplication app(argc, argv);
     return morvel::runMorvel();
 }

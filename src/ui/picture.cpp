@@ -84,7 +84,7 @@ QRegion strokeRegion(const Stroke& stroke)
     return region;
 }
 
-void Picture::LoadFromFile(const std::string& fileName)
+void Picture::LoadFromFile(const std::string& fileName, const std::function<void()>& beforeDecoding)
 {
     // One stat() decides whether the file is still the one decoded last; anything else (a new
     // name, a changed or missing file) goes to the decoder, which also gives every message.
@@ -94,6 +94,8 @@ void Picture::LoadFromFile(const std::string& fileName)
         show(cache_->picture);
         return;
     }
+    if (beforeDecoding)
+        beforeDecoding();
     DecodedPicture decoded = prepared(decodePictureFile(fileName));
     if (identity)
         cache_ = CachedFile{*path, *identity, decoded};
@@ -155,7 +157,7 @@ void Picture::show(const DecodedPicture& picture)
     changed(dirty);
 }
 
-void Picture::needBitmap()
+void Picture::RequireBitmap()
 {
     if (!present_) {
         QImage blank(BlankWidth, BlankHeight, QImage::Format_RGB32);
@@ -167,24 +169,19 @@ void Picture::needBitmap()
         throw Error(msg::CannotModifyImage);
 }
 
-void Picture::SetPenRed()
-{
-    needBitmap();
-}
-
 void Picture::MoveTo(int x, int y)
 {
-    needBitmap();
+    RequireBitmap();
     penPos_ = QPoint(x, y);
 }
 
 void Picture::LineTo(int x, int y)
 {
-    needBitmap();
+    RequireBitmap();
     const QPoint from = std::exchange(penPos_, QPoint(x, y));
-    // The old platform leaves a line's last pixel out. A 1-pixel pen here draws both ends, which
-    // covers the same pixels on a closed outline (every end is the next line's start); a line
-    // of no length draws nothing there, so it draws nothing here either.
+    // A line is drawn with both of its end pixels. On a closed outline that is the same as
+    // leaving each line's last pixel out, since every end is the next line's start. A line of
+    // no length draws nothing.
     QPoint a = from;
     QPoint b = penPos_;
     if (from != penPos_ && clipLine(a, b))
@@ -193,10 +190,10 @@ void Picture::LineTo(int x, int y)
 
 void Picture::Rectangle(int x1, int y1, int x2, int y2)
 {
-    needBitmap();
-    // NOTE: the old platform's rectangle covers [left, right) x [top, bottom) after ordering
-    // the corners, while QPainter::drawRect strokes one pixel further right and down. The stroke
-    // keeps the last covered pixel, one less than the far corner, so both draw the same pixels.
+    RequireBitmap();
+    // The outline covers [left, right) x [top, bottom) of the ordered corners: its right and
+    // bottom edges lie one pixel inside the far corner. The stroke keeps that last covered
+    // pixel, since QPainter::drawRect strokes one pixel further right and down.
     const int left = std::min(x1, x2);
     const int right = std::max(x1, x2);
     const int top = std::min(y1, y2);

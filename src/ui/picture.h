@@ -42,8 +42,9 @@ public:
     static constexpr int BlankHeight = 441;
 
     // Replaces what is shown by the picture in fileName (drawings go too). On failure throws
-    // the picture message and leaves everything as it was.
-    void LoadFromFile(const std::string& fileName);
+    // the picture message and leaves everything as it was. beforeDecoding, when given, is called
+    // just before the file is decoded, which an unchanged file is not.
+    void LoadFromFile(const std::string& fileName, const std::function<void()>& beforeDecoding = {});
     // Replaces what is shown by a picture decoded elsewhere (drawings go too).
     void Assign(DecodedPicture picture);
 
@@ -56,8 +57,8 @@ public:
     // Drawing steps. Each needs a bitmap: on an empty area it first makes a white
     // BlankWidth x BlankHeight bitmap; on an icon or a metafile it throws
     // "Can only modify an image if it contains a bitmap" and changes nothing.
-    // The pen is always red and 1 pixel wide; SetPenRed is the step that only checks.
-    void SetPenRed();
+    // The pen is always red and 1 pixel wide, so setting it is this step alone.
+    void RequireBitmap();
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
     // The outline of the rectangle spanned by (x1, y1) and (x2, y2), in either order, the
@@ -97,7 +98,6 @@ private:
     static DecodedPicture prepared(DecodedPicture picture);
 
     void show(const DecodedPicture& picture);
-    void needBitmap();
     void addStroke(Stroke stroke);
     void drawStrokes(QPainter& painter) const;
     QRegion strokesRegion() const;

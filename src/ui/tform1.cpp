@@ -1,9 +1,10 @@
 #include "ui/tform1.h"
 
-#include "core/sidetextures.h"
-#include "desktop/guard.h"
 #include "core/projectfile.h"
+#include "core/sidetextures.h"
 #include "desktop/designedcontrols.h"
+#include "desktop/filedrop.h"
+#include "desktop/guard.h"
 #include "ui/tform2.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <stdexcept>
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -21,6 +24,24 @@ namespace {
 // The window's designed place and size on the screen, frame, caption and menu bar included.
 constexpr QPoint OuterPosition{371, 107};
 constexpr QSize OuterSize{314, 575};
+
+// The side each panel button opens; the button numbers do not follow the side indices.
+struct PanelButton {
+    QPushButton* TForm1::*button;
+    std::uint8_t side;
+};
+constexpr PanelButton PanelButtons[] = {
+    {&TForm1::Button3, 1}, {&TForm1::Button4, 0},  {&TForm1::Button5, 2},
+    {&TForm1::Button6, 3}, {&TForm1::Button7, 4},  {&TForm1::Button8, 5},
+    {&TForm1::Button9, 8}, {&TForm1::Button10, 7}, {&TForm1::Button11, 6}};
+
+std::uint8_t sideOf(QPushButton* TForm1::*button)
+{
+    for (const PanelButton& p : PanelButtons)
+        if (p.button == button)
+            return p.side;
+    throw std::logic_error("not a panel button");
+}
 
 std::string fileSystemName(const QString& fileName)
 {
@@ -38,9 +59,9 @@ TForm1::TForm1(QWidget* parent)
     createControls();
     createMenu();
     chainTabOrder();
-    // Until the window system tells the frame's size, the frame is taken as none.
-    move(OuterPosition);
-    resize(OuterSize);
+    nameForAssistiveTechnology();
+    morvel::acceptFileDrops(*this, [this](const QString& fileName) { FormDropFile(fileName); });
+    morvel::placeDesignedWindow(*this, OuterPosition, OuterSize);
 }
 
 void TForm1::createControls()
@@ -141,22 +162,22 @@ void TForm1::chainTabOrder()
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-void TForm1::showEvent(QShowEvent* event)
+void TForm1::nameForAssistiveTechnology()
 {
-    QMainWindow::showEvent(event);
-    fitOuterSize();
-}
-
-void TForm1::moveEvent(QMoveEvent* event)
-{
-    QMainWindow::moveEvent(event);
-    // A window manager tells the frame's size late, after it framed the window (which moves it).
-    fitOuterSize();
-}
-
-void TForm1::fitOuterSize()
-{
-    morvel::fitOuterSize(*this, OuterSize, fittedFrame_);
+    // Each field is named by the label beside it.
+    const std::pair<QLineEdit*, QLabel*> fieldLabels[] = {
+        {Edit1, Label1}, {Edit3, Label3},   {Edit2, Label2}, {Edit13, Label13}, {Edit5, Label5},
+        {Edit10, Label10}, {Edit6, Label6}, {Edit7, Label7}, {Edit8, Label8},   {Edit9, Label9},
+        {Edit11, Label11}, {Edit12, Label12}, {Edit4, Label4}};
+    for (const auto& [field, label] : fieldLabels)
+        morvel::nameByLabel(field, label);
+    // A panel button's caption names the panel; its name also says that it opens the panel's
+    // texture, in the words the texture window's heading uses.
+    for (const PanelButton& p : PanelButtons) {
+        QPushButton* button = this->*p.button;
+        button->setAccessibleName(QStringLiteral("%1: texture of the %2")
+                                      .arg(button->text(), QString::fromUtf8(SideNames.at(p.side))));
+    }
 }
 
 std::array<QLineEdit*, 13> TForm1::fields() const
@@ -190,24 +211,23 @@ void TForm1::Button1Click()
     });
 }
 
-void TForm1::openTextureWindow(std::uint8_t side)
+void TForm1::openTextureWindow(QPushButton* TForm1::*button)
 {
-    morvel::guarded([side] {
-        CurrentSide = side;
+    morvel::guarded([button] {
+        CurrentSide = sideOf(button);
         Form2->exec();
     });
 }
 
-// The button numbers do not follow the side indices.
-void TForm1::Button3Click() { openTextureWindow(1); }
-void TForm1::Button4Click() { openTextureWindow(0); }
-void TForm1::Button5Click() { openTextureWindow(2); }
-void TForm1::Button6Click() { openTextureWindow(3); }
-void TForm1::Button7Click() { openTextureWindow(4); }
-void TForm1::Button8Click() { openTextureWindow(5); }
-void TForm1::Button9Click() { openTextureWindow(8); }
-void TForm1::Button10Click() { openTextureWindow(7); }
-void TForm1::Button11Click() { openTextureWindow(6); }
+void TForm1::Button3Click() { openTextureWindow(&TForm1::Button3); }
+void TForm1::Button4Click() { openTextureWindow(&TForm1::Button4); }
+void TForm1::Button5Click() { openTextureWindow(&TForm1::Button5); }
+void TForm1::Button6Click() { openTextureWindow(&TForm1::Button6); }
+void TForm1::Button7Click() { openTextureWindow(&TForm1::Button7); }
+void TForm1::Button8Click() { openTextureWindow(&TForm1::Button8); }
+void TForm1::Button9Click() { openTextureWindow(&TForm1::Button9); }
+void TForm1::Button10Click() { openTextureWindow(&TForm1::Button10); }
+void TForm1::Button11Click() { openTextureWindow(&TForm1::Button11); }
 
 void TForm1::Exit1Click()
 {
@@ -237,17 +257,29 @@ void TForm1::Mentes1Click()
     });
 }
 
+void TForm1::loadProject(const QString& fileName)
+{
+    // The whole file is read and converted first, so a failure leaves window and table alone.
+    const morvel::Project project = morvel::LoadProject(fileSystemName(fileName));
+    const auto edits = fields();
+    for (std::size_t i = 0; i < edits.size(); ++i)
+        edits[i]->setText(QString::fromStdString(project.fields[i]));
+    SideTextures = project.sides;
+}
+
 void TForm1::Betlts1Click()
 {
     morvel::guarded([this] {
-        if (!OpenDialog1.Execute(this))
-            return;
-        // The whole file is read and converted first, so a failure leaves window and table alone.
-        const morvel::Project project = morvel::LoadProject(fileSystemName(OpenDialog1.FileName()));
-        const auto edits = fields();
-        for (std::size_t i = 0; i < edits.size(); ++i)
-            edits[i]->setText(QString::fromStdString(project.fields[i]));
-        SideTextures = project.sides;
+        if (OpenDialog1.Execute(this))
+            loadProject(OpenDialog1.FileName());
+    });
+}
+
+void TForm1::FormDropFile(const QString& fileName)
+{
+    morvel::guarded([this, &fileName] {
+        OpenDialog1.Confirm(fileName);
+        loadProject(OpenDialog1.FileName());
     });
 }
 

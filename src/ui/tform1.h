@@ -6,7 +6,6 @@
 #include "desktop/dialogs.h"
 
 #include <QMainWindow>
-#include <QMargins>
 
 #include <array>
 #include <cstdint>
@@ -35,7 +34,8 @@ public:
     QLineEdit* Edit4 = nullptr;
     QLabel* Label4 = nullptr;
     QPushButton* Button2 = nullptr;
-    morvel::FileDialog SaveDialog1{morvel::FileDialogKind::Save};
+    // "Tallozás": the output file name.
+    morvel::FileDialog SaveDialog1{morvel::FileDialogKind::Save, morvel::b3dFileFilters()};
     QLineEdit* Edit5 = nullptr;
     QLineEdit* Edit6 = nullptr;
     QLineEdit* Edit7 = nullptr;
@@ -46,6 +46,11 @@ public:
     QLabel* Label9 = nullptr;
     QLineEdit* Edit8 = nullptr;
     QLineEdit* Edit9 = nullptr;
+    // The nine panel buttons, each opening the texture window for one panel; the numbers do not
+    // follow the side indices. Button3 "Jobb oldal" right side (1), Button4 "Bal oldal" left side
+    // (0), Button5 "Motor alja" front face (2), Button6 "Motorháztető" bonnet (3), Button7
+    // "Szélvédő" windscreen (4), Button8 "Hátsó szélvédő" rear window (5), Button9 "Hátul alja"
+    // rear face (8), Button10 "Tető" roof (7), Button11 "Csomagtartó" boot lid (6).
     QPushButton* Button3 = nullptr;
     QPushButton* Button4 = nullptr;
     QPushButton* Button5 = nullptr;
@@ -53,12 +58,14 @@ public:
     QPushButton* Button7 = nullptr;
     QPushButton* Button8 = nullptr;
     QMenuBar* MainMenu1 = nullptr;
-    QMenu* Fila1 = nullptr;
-    QAction* Mentes1 = nullptr;
-    QAction* Betlts1 = nullptr;
+    QMenu* Fila1 = nullptr;     // "File"
+    QAction* Mentes1 = nullptr;  // "Mentés": save the project
+    QAction* Betlts1 = nullptr;  // "Betöltés": load a project
     QAction* Exit1 = nullptr;
-    morvel::FileDialog OpenDialog1{morvel::FileDialogKind::Open};
-    morvel::FileDialog SaveDialog2{morvel::FileDialogKind::Save};
+    // "Betöltés": the project to load.
+    morvel::FileDialog OpenDialog1{morvel::FileDialogKind::Open, morvel::anyFileFilters()};
+    // "Mentés" and the question on closing: the project to save.
+    morvel::FileDialog SaveDialog2{morvel::FileDialogKind::Save, morvel::anyFileFilters()};
     QLabel* Label10 = nullptr;
     QLineEdit* Edit10 = nullptr;
     QPushButton* Button9 = nullptr;
@@ -67,7 +74,7 @@ public:
     QLineEdit* Edit12 = nullptr;
     QLabel* Label11 = nullptr;
     QLabel* Label12 = nullptr;
-    QMenu* Help1 = nullptr;
+    QMenu* Help1 = nullptr;  // "Help"
     QAction* About1 = nullptr;
     QLineEdit* Edit13 = nullptr;
     QLabel* Label13 = nullptr;
@@ -93,26 +100,24 @@ public slots:
     // The question on closing; throws when the save chosen there failed.
     void FormClose();
     void Button11Click();
+    // A file dropped on the window: loaded as a project, as if confirmed in "Betöltés".
+    void FormDropFile(const QString& fileName);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
     void createControls();
     void createMenu();
     void chainTabOrder();
-    void fitOuterSize();
-    void openTextureWindow(std::uint8_t side);
+    void nameForAssistiveTechnology();
+    void openTextureWindow(QPushButton* TForm1::*button);
     void saveProjectAs(const QString& fileName);
+    void loadProject(const QString& fileName);
 
     // Edit1..Edit13 in number order, as the project file and the generator index them.
     std::array<QLineEdit*, 13> fields() const;
     morvel::FieldTexts fieldTexts() const;
-
-    // The frame margins the outer size was last fitted to.
-    QMargins fittedFrame_;
 };
 
 // The main window; set at start-up before the event loop runs.

@@ -1,9 +1,11 @@
 #include "ui/tform2.h"
 
-#include "core/sidetextures.h"
-#include "desktop/guard.h"
 #include "core/numconv.h"
+#include "core/sidetextures.h"
+#include "desktop/busycursor.h"
 #include "desktop/designedcontrols.h"
+#include "desktop/filedrop.h"
+#include "desktop/guard.h"
 #include "ui/imagearea.h"
 
 #include <QFile>
@@ -12,7 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
+
+#include <optional>
 
 TForm2* Form2 = nullptr;
 
@@ -52,9 +57,9 @@ TForm2::TForm2(QWidget* parent)
     setFont(morvel::designedFont(11));
     createControls();
     chainTabOrder();
-    // Until the window system tells the frame's size, the frame is taken as none.
-    move(OuterPosition);
-    resize(OuterSize);
+    nameForAssistiveTechnology();
+    morvel::acceptFileDrops(*this, [this](const QString& fileName) { FormDropFile(fileName); });
+    morvel::placeDesignedWindow(*this, OuterPosition, OuterSize);
 }
 
 void TForm2::createControls()
@@ -68,9 +73,19 @@ void TForm2::createControls()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setGeometry(8, 16, 657, 449);
-    Image1 = new ImageArea(Panel1);
+    // The area shows the picture unscaled from its top-left corner. A picture that fits shows as
+    // on the bare panel: no frame, no scroll bars, the panel's colour around it. A bigger one
+    // gets scroll bars (and the wheel) inside the same 641 x 441 pixels.
+    ImageView = new QScrollArea(Panel1);
+    ImageView->setObjectName(QStringLiteral("ImageView"));
+    ImageView->setFrameShape(QFrame::NoFrame);
+    ImageView->setFocusPolicy(Qt::NoFocus);  // the designed tab order has no stop here
+    ImageView->setGeometry(8, 0, 641, 441);
+    ImageView->setWidgetResizable(true);  // never smaller than the area, so clicks anywhere count
+    Image1 = new ImageArea;
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(8, 0, 641, 441);
+    ImageView->setWidget(Image1);
+    Image1->setAutoFillBackground(false);
 
     Label5 = designedLabel(this, "Label5", QStringLiteral("Label5"), 680, 56);
     Label5->setFont(morvel::designedFont(23));
@@ -101,6 +116,26 @@ void TForm2::createControls()
     connect(Button5, &QPushButton::clicked, this, &TForm2::Button5Click);
     connect(Image1, &ImageArea::mouseDown, this, &TForm2::Image1MouseDown);
     connect(Image1, &ImageArea::mouseMove, this, &TForm2::Image1MouseMove);
+    connect(Image1, &ImageArea::pictureSizeChanged, this, &TForm2::fitImageToPicture);
+}
+
+void TForm2::fitImageToPicture(QSize pictureSize)
+{
+    // The scroll area widens the picture's widget to the area and scrolls whatever exceeds it.
+    Image1->setMinimumSize(pictureSize);
+    Image1->resize(pictureSize);
+}
+
+void TForm2::nameForAssistiveTechnology()
+{
+    ImageView->setAccessibleName(QStringLiteral("Picture"));
+    Image1->setAccessibleName(QStringLiteral("Picture"));
+    // The name field has no label of its own; each row of corner fields has one, to its right.
+    Edit1->setAccessibleName(QStringLiteral("Picture file name"));
+    morvel::nameByLabel(Edit2, Edit3, Label1);
+    morvel::nameByLabel(Edit4, Edit5, Label2);
+    morvel::nameByLabel(Edit6, Edit7, Label3);
+    morvel::nameByLabel(Edit8, Edit9, Label4);
 }
 
 void TForm2::chainTabOrder()
@@ -124,36 +159,25 @@ std::string TForm2::pictureName() const
 
 void TForm2::loadPicture()
 {
-    Image1->picture().LoadFromFile(pictureName());
+    // Decoding a big picture takes seconds: the busy cursor shows meanwhile. Taking an unchanged
+    // file again decodes nothing and leaves the cursor alone.
+    std::optional<morvel::BusyCursor> busy;
+    Image1->picture().LoadFromFile(pictureName(), [&busy] { busy.emplace(); });
 }
 
 void TForm2::showEvent(QShowEvent* event)
 {
     // A showing asked for by the program (not the window system's restore): the fields are
     // filled before the window becomes visible.
-    if (!event->spontaneous()) {
-        fitOuterSize();
+    if (!event->spontaneous())
         FormShow();
-    }
     QDialog::showEvent(event);
-}
-
-void TForm2::moveEvent(QMoveEvent* event)
-{
-    QDialog::moveEvent(event);
-    // A window manager tells the frame's size late, after it framed the window (which moves it).
-    fitOuterSize();
-}
-
-void TForm2::fitOuterSize()
-{
-    morvel::fitOuterSize(*this, OuterSize, fittedFrame_);
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event)
 {
-    // QDialog closes on Esc; this window has no cancel button, so Esc does nothing. Enter finds
-    // no default button in QDialog's own handling and does nothing either.
+    // QDialog closes itself on Esc, but "Cancel" is not the window's cancel button: Esc is
+    // swallowed here. Enter finds no default button in QDialog's own handling and does nothing.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
@@ -198,7 +222,7 @@ void TForm2::Button4Click()
     morvel::guarded([this] {
         loadPicture();
         morvel::Picture& picture = Image1->picture();
-        picture.SetPenRed();
+        picture.RequireBitmap();  // the pen is red already; this step fails unless there is a bitmap
         // Each corner is read just before it is used, its Y field before its X field, so a bad
         // field leaves the lines before it drawn.
         const auto corner = [](const QLineEdit* xField, const QLineEdit* yField) {
@@ -222,10 +246,10 @@ void TForm2::Button4Click()
 void TForm2::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
 {
     morvel::guarded([this, x, y] {
-        // Any button starts or ends a selection. Starting needs a drawable picture: on an icon
-        // or a metafile the pen step fails and no selection starts.
+        // Any button starts or ends a selection. Starting sets the red pen, which needs a
+        // drawable picture: on an icon or a metafile it fails and no selection starts.
         if (!Selecting) {
-            Image1->picture().SetPenRed();
+            Image1->picture().RequireBitmap();
             StartX = x;
             StartY = y;
         }
@@ -257,7 +281,7 @@ void TForm2::Image1MouseMove(Qt::KeyboardModifiers, int x, int y)
         // unchanged file is not decoded again), which also takes the last rectangle away.
         loadPicture();
         morvel::Picture& picture = Image1->picture();
-        picture.SetPenRed();
+        picture.RequireBitmap();  // the pen is red already; this step fails unless there is a bitmap
         picture.Rectangle(StartX, StartY, x, y);
     });
 }
@@ -293,4 +317,13 @@ void TForm2::Button2Click()
 void TForm2::Button5Click()
 {
     morvel::guarded([this] { reject(); });
+}
+
+void TForm2::FormDropFile(const QString& fileName)
+{
+    morvel::guarded([this, &fileName] {
+        OpenDialog1.Confirm(fileName);
+        Edit1->setText(OpenDialog1.FileName());
+        loadPicture();
+    });
 }

@@ -15,6 +15,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 class TForm2 : public QDialog {
     Q_OBJECT
@@ -30,8 +31,14 @@ public:
     void Image1MouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void Button2Click();  // "Ok"
     void Button5Click();  // "Cancel"
+    // A file dropped on the window: taken as if confirmed in "Tallozás", then loaded as by
+    // "Kép betöltése".
+    void FormDropFile(const QString& fileName);
 
     QFrame* Panel1 = nullptr;
+    // The picture area: the designed 641 x 441 pixels of Panel1, scrolling a bigger picture.
+    QScrollArea* ImageView = nullptr;
+    // The picture itself, at least as big as the area; its pixels are picture pixels.
     ImageArea* Image1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -52,23 +59,21 @@ public:
     QPushButton* Button3 = nullptr;
     QPushButton* Button4 = nullptr;
     QPushButton* Button5 = nullptr;
-    morvel::FileDialog OpenDialog1{morvel::FileDialogKind::Open};
+    morvel::FileDialog OpenDialog1{morvel::FileDialogKind::Open, morvel::pictureFileFilters()};
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void createControls();
     void chainTabOrder();
-    void fitOuterSize();
+    void nameForAssistiveTechnology();
+    void fitImageToPicture(QSize pictureSize);
     // Edit2..Edit9: X1, Y1, X2, Y2, X3, Y3, X4, Y4.
     std::array<QLineEdit*, 8> cornerFields() const;
     std::string pictureName() const;
     void loadPicture();
-
-    QMargins fittedFrame_;
 };
 
 // Created hidden at start-up, after the main window; serves every panel for the whole run.

@@ -1,6 +1,8 @@
 // The real dialogs behind the seam: each is answered from a timer that finds it as the active
 // modal widget, so no test waits on a person.
 
+#include "support/recordinghost.h"
+
 #include "desktop/dialogs.h"
 
 #include <QAbstractButton>
@@ -147,6 +149,73 @@ TEST(RealDialogs, SaveDialogReplacesWithoutAsking)
     });
     ASSERT_TRUE(dialog.Execute(nullptr));
     EXPECT_EQ(QFileInfo(dialog.FileName()).absoluteFilePath(), existing);
+    QDir::setCurrent(startFolder);
+}
+
+TEST(RealDialogs, FileDialogsOfferTheirKindFirstThenAllFilesAndAddNoExtension)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString startFolder = QDir::currentPath();
+    struct Case {
+        const char* what;
+        morvel::FileDialogKind kind;
+        QStringList filters;
+        QStringList offered;
+    };
+    const Case cases[] = {
+        {"pictures", morvel::FileDialogKind::Open, morvel::pictureFileFilters(),
+         {QStringLiteral("Pictures (*.bmp *.ico *.emf *.wmf)"), QStringLiteral("All files (*)")}},
+        {"B3D objects", morvel::FileDialogKind::Save, morvel::b3dFileFilters(),
+         {QStringLiteral("B3D objects (*.b3d)"), QStringLiteral("All files (*)")}},
+        {"projects", morvel::FileDialogKind::Save, morvel::anyFileFilters(), {QStringLiteral("All files (*)")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString typed = dir.filePath(QStringLiteral("wagon"));
+        morvel::FileDialog dialog(c.kind, c.filters);
+        whenOpen<QFileDialog>([&](QFileDialog* d) {
+            EXPECT_EQ(d->nameFilters(), c.offered);
+            EXPECT_EQ(d->selectedNameFilter(), c.offered.constFirst());
+            EXPECT_TRUE(d->defaultSuffix().isEmpty());
+            EXPECT_TRUE(d->testOption(QFileDialog::DontConfirmOverwrite));
+            d->selectFile(typed);
+            static_cast<QDialog*>(d)->accept();
+        });
+        ASSERT_TRUE(dialog.Execute(nullptr));
+        EXPECT_EQ(QFileInfo(dialog.FileName()).absoluteFilePath(), typed);  // no ".b3d" or the like
+    }
+    QDir::setCurrent(startFolder);
+}
+
+TEST(FileDialogObject, HandsItsFiltersToTheHostAndTakesAConfirmedNameWithoutAsking)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pics")));
+    const QString startFolder = QDir::currentPath();
+    RecordingHost host;
+    morvel::FileDialog dialog(morvel::FileDialogKind::Open, morvel::pictureFileFilters());
+
+    // A name taken from elsewhere (a dropped file) counts as confirmed in the dialog.
+    const QString dropped = dir.filePath(QStringLiteral("pics/car.bmp"));
+    dialog.Confirm(dropped);
+    EXPECT_EQ(dialog.FileName(), dropped);
+    EXPECT_EQ(QDir::currentPath(), dir.filePath(QStringLiteral("pics")));
+    EXPECT_TRUE(host.fileRequests.empty());
+
+    EXPECT_FALSE(dialog.Execute(nullptr));  // cancelled
+    ASSERT_EQ(host.fileRequests.size(), 1u);
+    EXPECT_EQ(host.fileRequests[0].kind, morvel::FileDialogKind::Open);
+    EXPECT_EQ(host.fileRequests[0].initial, dropped);
+    EXPECT_EQ(host.fileRequests[0].filters, morvel::pictureFileFilters());
+    EXPECT_EQ(dialog.FileName(), dropped);
+
+    // Without filters of its own a dialog offers every file.
+    morvel::FileDialog plain(morvel::FileDialogKind::Save);
+    plain.Execute(nullptr);
+    ASSERT_EQ(host.fileRequests.size(), 2u);
+    EXPECT_EQ(host.fileRequests[1].filters, QStringList{QStringLiteral("All files (*)")});
     QDir::setCurrent(startFolder);
 }
 

@@ -1,6 +1,11 @@
 // main() for the window tests: a real QApplication, on the offscreen platform unless the
-// caller chose another (QT_QPA_PLATFORM=xcb under Xvfb works too).
+// caller chose another (QT_QPA_PLATFORM=xcb under Xvfb works too). A test program built with
+// MORVEL_GUARDED_APPLICATION runs under the programs' own application object instead.
 #include <QApplication>
+
+#ifdef MORVEL_GUARDED_APPLICATION
+#include "desktop/guardedapplication.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -10,7 +15,11 @@ int main(int argc, char** argv)
 {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#ifdef MORVEL_GUARDED_APPLICATION
+    morvel::GuardedApplication app(argc, argv);
+#else
     QApplication app(argc, argv);
+#endif
     QApplication::setApplicationName("Morvel");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

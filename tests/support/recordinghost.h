@@ -17,7 +17,8 @@ class RecordingHost final : public morvel::DialogHost {
 public:
     struct FileRequest {
         morvel::FileDialogKind kind;
-        QString initial;  // the name the dialog opened with
+        QString initial;      // the name the dialog opened with
+        QStringList filters;  // the name filters it offered, the selected one first
     };
 
     // Answers of the file dialogs, first in first out; nullopt or an empty queue cancels.
@@ -39,9 +40,10 @@ public:
     RecordingHost(const RecordingHost&) = delete;
     RecordingHost& operator=(const RecordingHost&) = delete;
 
-    std::optional<QString> askFileName(QWidget*, morvel::FileDialogKind kind, const QString& initial) override
+    std::optional<QString> askFileName(QWidget*, morvel::FileDialogKind kind, const QString& initial,
+                                       const QStringList& filters) override
     {
-        fileRequests.push_back({kind, initial});
+        fileRequests.push_back({kind, initial, filters});
         showing();
         std::optional<QString> answer;
         if (!fileAnswers.empty()) {

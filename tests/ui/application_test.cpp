@@ -2,11 +2,13 @@
 
 #include "support/recordinghost.h"
 
+#include "core/error.h"
 #include "ui/application.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -44,6 +46,12 @@ TEST(Application, StartsWithTheMainWindowAndEndsWithCodeZeroOnClose)
         EXPECT_TRUE(Form1->isVisible());
         EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Morvel"));
         EXPECT_FALSE(Form2->isVisible());
+        // The program's icon on every window and dialog, none setting one of its own.
+        EXPECT_FALSE(QApplication::windowIcon().isNull());
+        EXPECT_EQ(Form1->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+        EXPECT_EQ(Form2->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+        QDialog dialog;
+        EXPECT_EQ(dialog.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
         Form1->close();
         stillOpen = Form1->isVisible();
         QTimer::singleShot(0, [] { Form1->close(); });
@@ -60,6 +68,38 @@ TEST(Application, StartsWithTheMainWindowAndEndsWithCodeZeroOnClose)
     EXPECT_EQ(Form1, nullptr);
     EXPECT_EQ(Form2, nullptr);
     QDir::setCurrent(startFolder);
+}
+
+TEST(Application, AFailedStartUpShowsTheApplicationErrorBoxAndEndsWithCodeOne)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"an error of the program", [] { throw morvel::Error("Invalid filename"); }, "Invalid filename."},
+        {"something that is no exception", [] { throw 7; }, "Unknown error."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingHost host;
+        bool loopRan = false;
+        QTimer::singleShot(0, [&] { loopRan = true; });
+        // Start-up gets as far as the main window, then fails.
+        const int code = morvel::runApplication([&] {
+            Form1 = new TForm1;
+            Form1->show();
+            c.fail();
+        });
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(host.applicationErrors, QStringList{QString::fromUtf8(c.shown)});
+        EXPECT_TRUE(host.errors.isEmpty());
+        EXPECT_FALSE(loopRan);  // the event loop never started
+        EXPECT_EQ(Form1, nullptr);  // what start-up made is gone again
+        EXPECT_EQ(Form2, nullptr);
+        QCoreApplication::processEvents();  // the timer's turn, outside the run
+    }
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_F(PictureTest, DrawingNeedsABitmap)
 {
     EXPECT_TRUE(picture.Empty());
     EXPECT_EQ(picture.Width(), 0);
-    picture.SetPenRed();
+    picture.RequireBitmap();
     EXPECT_EQ(picture.Kind(), PictureKind::Bitmap);
     EXPECT_EQ(picture.Width(), 641);
     EXPECT_EQ(picture.Height(), 441);
@@ -163,7 +163,7 @@ TEST_F(PictureTest, DrawingNeedsABitmap)
         SCOPED_TRACE(int(kind));
         picture.Assign(morvel::DecodedPicture{kind, whiteImage(16, 16)});
         const QImage shown = picture.Composed();
-        EXPECT_EQ(errorOf([&] { picture.SetPenRed(); }), message);
+        EXPECT_EQ(errorOf([&] { picture.RequireBitmap(); }), message);
         EXPECT_EQ(errorOf([&] { picture.Rectangle(0, 0, 5, 5); }), message);
         EXPECT_EQ(errorOf([&] { picture.MoveTo(1, 1); }), message);
         EXPECT_EQ(errorOf([&] { picture.LineTo(5, 5); }), message);

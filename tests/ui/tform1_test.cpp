@@ -1,7 +1,10 @@
 // The main window under the offscreen platform: its controls, the generate and browse buttons,
-// the project menu and the question on closing. Dialogs are answered through RecordingHost.
+// the project menu, a dropped project and the question on closing. Dialogs are answered through
+// RecordingHost.
 
+#include "support/dragdrop.h"
 #include "support/recordinghost.h"
+#include "support/testsupport.h"
 
 #include "core/bodygenerator.h"
 #include "core/sidetextures.h"
@@ -10,6 +13,7 @@
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -76,15 +80,12 @@ protected:
     QAction* action(const char* name) const { return form->findChild<QAction*>(QLatin1String(name)); }
     QString path(const QString& name) const { return dir.filePath(name); }
 
-    // The measures of the worked example in the generator's description.
-    void fillMeasures()
+    // The example car's measures, with outputName in Edit4.
+    void showExampleCar(const QString& outputName = QString())
     {
-        const std::pair<const char*, const char*> measures[] = {
-            {"Edit1", "1,8"}, {"Edit2", "1,4"}, {"Edit3", "4,2"}, {"Edit13", "0,3"},
-            {"Edit5", "0,9"}, {"Edit10", "1"},  {"Edit6", "1,2"}, {"Edit7", "2"},
-            {"Edit8", "0,8"}, {"Edit9", "1,2"}, {"Edit11", "0,9"}, {"Edit12", "1"}};
-        for (const auto& [name, text] : measures)
-            edit(name)->setText(QString::fromUtf8(text));
+        const morvel::FieldTexts car = morvel::test::exampleCarFields(outputName.toStdString());
+        for (std::size_t i = 0; i < car.size(); ++i)
+            edit(EditNames[i])->setText(QString::fromStdString(car[i]));
     }
 
     morvel::FieldTexts windowTexts() const
@@ -117,87 +118,107 @@ TEST_F(MainWindowTest, OpensWithItsCaptionFontAndPlace)
     EXPECT_EQ(form->font().family(), QStringLiteral("MS Sans Serif"));
 }
 
-struct Placed {
+// The designed form. The twelve measure fields stand in six rows of two columns, rows 32 pixels
+// apart from the top, columns at 112 and 248; each label stands to the left of its field, 8
+// pixels lower, so that its text lines up with the field's.
+struct MeasureField {
+    const char* field;
+    const char* label;
+    const char* caption;
+    int row, column;
+    int labelLeft;
+    const char* accessibleName;  // the caption without its colon
+};
+
+const MeasureField MeasureFields[] = {
+    {"Edit1", "Label1", "Szélesség:", 0, 0, 16, "Szélesség"},
+    {"Edit3", "Label3", "Hossz", 0, 1, 152, "Hossz"},
+    {"Edit2", "Label2", "Magasság:", 1, 0, 16, "Magasság"},
+    {"Edit13", "Label13", "Föld feletti mag.", 1, 1, 152, "Föld feletti mag."},
+    {"Edit5", "Label5", "Motormagasság:", 2, 0, 8, "Motormagasság"},
+    {"Edit10", "Label10", "motormagasság 2", 2, 1, 152, "motormagasság 2"},
+    {"Edit6", "Label6", "Szélvédő 1", 3, 0, 16, "Szélvédő 1"},
+    {"Edit7", "Label7", "Szélvédő 2", 3, 1, 152, "Szélvédő 2"},
+    {"Edit8", "Label8", "hátsó szélvédő 1", 4, 0, 16, "hátsó szélvédő 1"},
+    {"Edit9", "Label9", "hátsó szélvédő 2:", 4, 1, 152, "hátsó szélvédő 2"},
+    {"Edit11", "Label11", "Hátsó magasság 1", 5, 0, 16, "Hátsó magasság 1"},
+    {"Edit12", "Label12", "Hátsó magasság 2", 5, 1, 152, "Hátsó magasság 2"},
+};
+
+// The panel buttons, 113 x 25, in four rows 40 pixels apart from 208, columns at 16 and 160; the
+// ninth stands centred below them. Each opens the texture window for one side.
+struct PanelButton {
     const char* name;
-    const char* text;
-    int left, top, width, height;  // width 0: a label, sized to its caption
+    const char* caption;
+    int row, column;
+    int side;
+    const char* accessibleName;
 };
 
-const Placed Controls[] = {
-    {"Label1", "Szélesség:", 16, 16, 0, 0},       {"Edit1", "0", 112, 8, 33, 21},
-    {"Label3", "Hossz", 152, 16, 0, 0},           {"Edit3", "0", 248, 8, 33, 21},
-    {"Label2", "Magasság:", 16, 48, 0, 0},        {"Edit2", "0", 112, 40, 33, 21},
-    {"Label13", "Föld feletti mag.", 152, 48, 0, 0}, {"Edit13", "0", 248, 40, 33, 21},
-    {"Label5", "Motormagasság:", 8, 80, 0, 0},    {"Edit5", "0", 112, 72, 33, 21},
-    {"Label10", "motormagasság 2", 152, 80, 0, 0}, {"Edit10", "0", 248, 72, 33, 21},
-    {"Label6", "Szélvédő 1", 16, 112, 0, 0},      {"Edit6", "0", 112, 104, 33, 21},
-    {"Label7", "Szélvédő 2", 152, 112, 0, 0},     {"Edit7", "0", 248, 104, 33, 21},
-    {"Label8", "hátsó szélvédő 1", 16, 144, 0, 0}, {"Edit8", "0", 112, 136, 33, 21},
-    {"Label9", "hátsó szélvédő 2:", 152, 144, 0, 0}, {"Edit9", "0", 248, 136, 33, 21},
-    {"Label11", "Hátsó magasság 1", 16, 176, 0, 0}, {"Edit11", "0", 112, 168, 33, 21},
-    {"Label12", "Hátsó magasság 2", 152, 176, 0, 0}, {"Edit12", "0", 248, 168, 33, 21},
-    {"Button3", "Jobb oldal", 16, 208, 113, 25},  {"Button7", "Szélvédő", 160, 208, 113, 25},
-    {"Button4", "Bal oldal", 16, 248, 113, 25},   {"Button8", "Hátsó szélvédő", 160, 248, 113, 25},
-    {"Button5", "Motor alja", 16, 288, 113, 25},  {"Button9", "Hátul alja", 160, 288, 113, 25},
-    {"Button6", "Motorháztető", 16, 328, 113, 25}, {"Button10", "Tető", 160, 328, 113, 25},
-    {"Button11", "Csomagtartó", 96, 360, 97, 25},
-    {"Label4", "Fájl név:", 32, 400, 0, 0},       {"Edit4", "", 88, 400, 113, 21},
-    {"Button2", "Tallozás", 208, 400, 75, 25},    {"Button1", "Generate b3d file", 88, 432, 113, 25},
+const PanelButton PanelButtons[] = {
+    {"Button3", "Jobb oldal", 0, 0, 1, "Jobb oldal: texture of the Right Side"},
+    {"Button7", "Szélvédő", 0, 1, 4, "Szélvédő: texture of the WindScreen"},
+    {"Button4", "Bal oldal", 1, 0, 0, "Bal oldal: texture of the Left Side"},
+    {"Button8", "Hátsó szélvédő", 1, 1, 5, "Hátsó szélvédő: texture of the Back WindScreen"},
+    {"Button5", "Motor alja", 2, 0, 2, "Motor alja: texture of the Bottom of front side"},
+    {"Button9", "Hátul alja", 2, 1, 8, "Hátul alja: texture of the Bottom of the back"},
+    {"Button6", "Motorháztető", 3, 0, 3, "Motorháztető: texture of the Bonnet"},
+    {"Button10", "Tető", 3, 1, 7, "Tető: texture of the Top"},
+    {"Button11", "Csomagtartó", 4, -1, 6, "Csomagtartó: texture of the Boot"},
 };
 
-QString textOf(const QWidget* w)
-{
-    if (auto* label = qobject_cast<const QLabel*>(w))
-        return label->text();
-    if (auto* field = qobject_cast<const QLineEdit*>(w))
-        return field->text();
-    if (auto* pushButton = qobject_cast<const QPushButton*>(w))
-        return pushButton->text();
-    return QStringLiteral("<not a label, field or button>");
-}
-
-void expectDesignedPlaces(const TForm1& form)
-{
-    for (const Placed& c : Controls) {
-        SCOPED_TRACE(c.name);
-        const auto* w = form.findChild<QWidget*>(QLatin1String(c.name));
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->parentWidget(), form.centralWidget());
-        EXPECT_EQ(w->pos(), QPoint(c.left, c.top));
-        if (c.width != 0)
-            EXPECT_EQ(w->size(), QSize(c.width, c.height));
-        else
-            EXPECT_EQ(w->size(), w->sizeHint());
-    }
-}
-
-TEST_F(MainWindowTest, EveryControlHasItsTextPlaceAndSize)
+TEST_F(MainWindowTest, MeasureFieldsStandInRowsWithTheirLabelsToTheLeft)
 {
     // Client coordinates start below the menu bar.
     EXPECT_EQ(form->centralWidget()->mapTo(form.get(), QPoint(0, 0)), QPoint(0, form->menuBar()->height()));
-    for (const Placed& c : Controls) {
-        SCOPED_TRACE(c.name);
-        const auto* w = form->findChild<QWidget*>(QLatin1String(c.name));
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(textOf(w), QString::fromUtf8(c.text));
+    for (const MeasureField& m : MeasureFields) {
+        SCOPED_TRACE(m.field);
+        const QLineEdit* field = edit(m.field);
+        const auto* label = form->findChild<QLabel*>(QLatin1String(m.label));
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(field->parentWidget(), form->centralWidget());
+        EXPECT_EQ(field->geometry(), QRect(m.column == 0 ? 112 : 248, 8 + 32 * m.row, 33, 21));
+        EXPECT_EQ(field->text(), QStringLiteral("0"));
+        EXPECT_EQ(label->text(), QString::fromUtf8(m.caption));
+        EXPECT_EQ(label->pos(), QPoint(m.labelLeft, field->y() + 8));
+        EXPECT_EQ(label->size(), label->sizeHint());  // sized to its caption
+        // The caption ends before its field begins.
+        EXPECT_LT(label->x() + label->fontMetrics().horizontalAdvance(label->text()), field->x());
+        EXPECT_LE(label->x() + label->width(), field->x());
     }
-    expectDesignedPlaces(*form);
 }
 
-TEST_F(MainWindowTest, EveryLabelEndsBeforeItsField)
+TEST_F(MainWindowTest, PanelButtonsStandInTwoColumnsWithTheBootCentredBelow)
 {
-    const std::pair<const char*, const char*> pairs[] = {
-        {"Label1", "Edit1"},  {"Label3", "Edit3"},   {"Label2", "Edit2"},   {"Label13", "Edit13"},
-        {"Label5", "Edit5"},  {"Label10", "Edit10"}, {"Label6", "Edit6"},   {"Label7", "Edit7"},
-        {"Label8", "Edit8"},  {"Label9", "Edit9"},   {"Label11", "Edit11"}, {"Label12", "Edit12"},
-        {"Label4", "Edit4"}};
-    for (const auto& [labelName, fieldName] : pairs) {
-        SCOPED_TRACE(labelName);
-        const auto* label = form->findChild<QLabel*>(QLatin1String(labelName));
-        ASSERT_NE(label, nullptr);
-        EXPECT_LT(label->x() + label->fontMetrics().horizontalAdvance(label->text()), edit(fieldName)->x());
-        EXPECT_LE(label->x() + label->width(), edit(fieldName)->x());
+    for (const PanelButton& p : PanelButtons) {
+        SCOPED_TRACE(p.name);
+        const QPushButton* b = button(p.name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->text(), QString::fromUtf8(p.caption));
+        if (p.column >= 0) {
+            EXPECT_EQ(b->geometry(), QRect(p.column == 0 ? 16 : 160, 208 + 40 * p.row, 113, 25));
+        }
     }
+    // The ninth: narrower, on its own row, its middle under the middle of the two columns.
+    const QRect boot = button("Button11")->geometry();
+    EXPECT_EQ(boot, QRect(96, 360, 97, 25));
+    EXPECT_EQ(boot.left() + boot.right(), button("Button3")->geometry().left() + button("Button7")->geometry().right());
+}
+
+TEST_F(MainWindowTest, OutputRowHasTheNameFieldItsBrowseButtonAndGenerateBelow)
+{
+    const auto* label = form->findChild<QLabel*>(QStringLiteral("Label4"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Fájl név:"));
+    EXPECT_EQ(label->pos(), QPoint(32, 400));
+    EXPECT_LE(label->x() + label->width(), edit("Edit4")->x());
+    EXPECT_EQ(edit("Edit4")->geometry(), QRect(88, 400, 113, 21));
+    EXPECT_EQ(edit("Edit4")->text(), QString());
+    EXPECT_EQ(button("Button2")->text(), QStringLiteral("Tallozás"));
+    EXPECT_EQ(button("Button2")->geometry(), QRect(208, 400, 75, 25));
+    EXPECT_EQ(button("Button1")->text(), QStringLiteral("Generate b3d file"));
+    EXPECT_EQ(button("Button1")->geometry(), QRect(88, 432, 113, 25));
     // Every button caption fits inside its button.
     for (auto* b : form->findChildren<QPushButton*>()) {
         SCOPED_TRACE(b->objectName().toStdString());
@@ -207,11 +228,35 @@ TEST_F(MainWindowTest, EveryLabelEndsBeforeItsField)
 
 TEST_F(MainWindowTest, ResizingMovesNothing)
 {
+    std::vector<std::pair<QWidget*, QRect>> placed;
+    for (QWidget* w : form->centralWidget()->findChildren<QWidget*>())
+        placed.emplace_back(w, w->geometry());
+    ASSERT_GE(placed.size(), 37u);
     for (const QSize size : {QSize(640, 700), QSize(150, 120)}) {
         SCOPED_TRACE(size.width());
         form->resize(size);
         QApplication::processEvents();
-        expectDesignedPlaces(*form);
+        for (const auto& [w, geometry] : placed)
+            EXPECT_EQ(w->geometry(), geometry) << w->objectName().toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, AssistiveTechnologyNamesEveryFieldByItsLabel)
+{
+    std::vector<MeasureField> fields(std::begin(MeasureFields), std::end(MeasureFields));
+    fields.push_back({"Edit4", "Label4", "Fájl név:", 0, 0, 0, "Fájl név"});
+    for (const MeasureField& m : fields) {
+        SCOPED_TRACE(m.field);
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(edit(m.field));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->role(), QAccessible::EditableText);
+        EXPECT_EQ(field->text(QAccessible::Name), QString::fromUtf8(m.accessibleName));
+        EXPECT_EQ(field->text(QAccessible::Value), edit(m.field)->text());
+        // Labelled by the label beside it, which reads its caption.
+        const auto labels = field->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels[0].first->object(), form->findChild<QLabel*>(QLatin1String(m.label)));
+        EXPECT_EQ(labels[0].first->text(QAccessible::Name), QString::fromUtf8(m.caption));
     }
 }
 
@@ -261,7 +306,7 @@ TEST_F(MainWindowTest, TabVisitsFieldsThenPanelButtonsThenOutputRow)
 
 TEST_F(MainWindowTest, GenerateWritesTheCoresFileAndSaysDone)
 {
-    fillMeasures();
+    showExampleCar();
     SideTextures[4] = {"szelvedo.bmp", 64, 32, 1, 2, 60, 2, 60, 30, 1, 30};
     edit("Edit4")->setText(path(QStringLiteral("car.b3d")));
 
@@ -290,7 +335,7 @@ TEST_F(MainWindowTest, FailedGenerationShowsTheErrorAndNotDone)
         SCOPED_TRACE(c.error);
         host.errors.clear();
         host.messages.clear();
-        fillMeasures();
+        showExampleCar();
         edit("Edit1")->setText(QString::fromUtf8(c.edit1));
         edit("Edit4")->setText(QString::fromUtf8(c.edit4));
         const morvel::FieldTexts before = windowTexts();
@@ -346,7 +391,7 @@ TEST_F(MainWindowTest, RelativeOutputNameLandsInTheFolderChosenLast)
     host.fileAnswers = {path(QStringLiteral("projects/p1"))};
     action("Mentes1")->trigger();
 
-    fillMeasures();
+    showExampleCar();
     edit("Edit4")->setText(QStringLiteral("car.b3d"));
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("projects/car.b3d"))));
@@ -355,7 +400,7 @@ TEST_F(MainWindowTest, RelativeOutputNameLandsInTheFolderChosenLast)
 
 TEST_F(MainWindowTest, EnterOrEscapeInAFieldStartsNothing)
 {
-    fillMeasures();
+    showExampleCar();
     edit("Edit4")->setText(path(QStringLiteral("car.b3d")));
     for (const char* name : {"Edit1", "Edit4"}) {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
@@ -380,14 +425,17 @@ TEST_F(MainWindowTest, AboutShowsTheCredit)
     EXPECT_TRUE(host.errors.isEmpty());
 }
 
-TEST_F(MainWindowTest, PanelButtonsOpenTheTextureWindowForTheirSide)
+TEST_F(MainWindowTest, PanelButtonsOpenTheTextureWindowForTheSideTheirNamesSay)
 {
     Form2 = new TForm2(form.get());
-    const std::pair<const char*, int> buttons[] = {{"Button3", 1}, {"Button4", 0},  {"Button5", 2},
-                                                   {"Button6", 3}, {"Button7", 4},  {"Button8", 5},
-                                                   {"Button9", 8}, {"Button10", 7}, {"Button11", 6}};
-    for (const auto& [name, side] : buttons) {
+    for (const PanelButton& p : PanelButtons) {
+        const char* const name = p.name;
+        const int side = p.side;
         SCOPED_TRACE(name);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button(name));
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Button);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(p.accessibleName));
         int sideWhileOpen = -1;
         QWidget* modal = nullptr;
         QTimer::singleShot(0, [&] {
@@ -482,17 +530,21 @@ TEST_F(MainWindowTest, CancelledSaveWritesNothingAfterAnEarlierSave)
     EXPECT_TRUE(host.errors.isEmpty());
 }
 
-TEST_F(MainWindowTest, FailedLoadChangesNothing)
+// A project file that fails to load part-way: good texts, then a number line that is no number.
+static void writeUnloadableProject(const QString& file)
 {
-    const morvel::Project shown = awkwardProject();
-    showProject(*form, shown);
-
-    // Good texts, then a number line that is no number.
     std::string bad;
     for (int line = 1; line <= 13; ++line)
         bad += "new\r\n";
     bad += "pic.bmp\r\n64\r\n12mm\r\n";
-    writeBytes(path(QStringLiteral("bad")), bad);
+    writeBytes(file, bad);
+}
+
+TEST_F(MainWindowTest, FailedLoadChangesNothing)
+{
+    const morvel::Project shown = awkwardProject();
+    showProject(*form, shown);
+    writeUnloadableProject(path(QStringLiteral("bad")));
 
     struct Case {
         QString file;
@@ -509,6 +561,65 @@ TEST_F(MainWindowTest, FailedLoadChangesNothing)
         host.fileAnswers = {c.file};
         action("Betlts1")->trigger();
         EXPECT_EQ(host.errors, QStringList{QString::fromUtf8(c.error)});
+        EXPECT_EQ(windowTexts(), shown.fields);
+        EXPECT_EQ(SideTextures, shown.sides);
+    }
+}
+
+TEST_F(MainWindowTest, EachFileDialogOffersItsKindOfFileFirst)
+{
+    QTest::mouseClick(button("Button2"), Qt::LeftButton);  // "Tallozás"
+    action("Mentes1")->trigger();
+    action("Betlts1")->trigger();
+    ASSERT_EQ(host.fileRequests.size(), 3u);
+    EXPECT_EQ(host.fileRequests[0].filters,
+              QStringList({QStringLiteral("B3D objects (*.b3d)"), QStringLiteral("All files (*)")}));
+    // A project file has no extension of its own.
+    EXPECT_EQ(host.fileRequests[1].filters, QStringList{QStringLiteral("All files (*)")});
+    EXPECT_EQ(host.fileRequests[2].filters, QStringList{QStringLiteral("All files (*)")});
+}
+
+TEST_F(MainWindowTest, AFileDroppedAnywhereOnTheWindowLoadsAsAProject)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("projects")));
+    const QString file = path(QStringLiteral("projects/kocsi ő"));
+    const morvel::Project saved = awkwardProject();
+    morvel::SaveProject(QFile::encodeName(file).toStdString(), saved);
+
+    // On a field, on a panel button, on the bare window.
+    const QPoint places[] = {inWindow(edit("Edit1")), inWindow(button("Button5")),
+                             inWindow(form->centralWidget(), QPoint(300, 470))};
+    for (const QPoint at : places) {
+        SCOPED_TRACE(at.y());
+        showProject(*form, morvel::Project{});
+        const DropOutcome outcome = dragAndDrop(*form, at, *fileUrls({file}));
+        EXPECT_TRUE(outcome.dropped);
+        EXPECT_EQ(windowTexts(), saved.fields);  // the field dropped on holds its project text, no URL
+        EXPECT_EQ(SideTextures, saved.sides);
+        EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('|').toStdString();
+    }
+    // As if confirmed in "Betöltés": that dialog opens with it, and its folder is the current one.
+    EXPECT_EQ(QDir::currentPath(), path(QStringLiteral("projects")));
+    action("Betlts1")->trigger();
+    ASSERT_EQ(host.fileRequests.size(), 1u);
+    EXPECT_EQ(host.fileRequests[0].initial, file);
+}
+
+TEST_F(MainWindowTest, ADroppedFileThatDoesNotLoadShowsTheLoadsErrorAndChangesNothing)
+{
+    const morvel::Project shown = awkwardProject();
+    showProject(*form, shown);
+    writeUnloadableProject(path(QStringLiteral("bad")));
+
+    const std::pair<QString, const char*> cases[] = {
+        {path(QStringLiteral("missing")), "File not found."},
+        {path(QStringLiteral("bad")), "Invalid numeric input."},
+    };
+    for (const auto& [file, error] : cases) {
+        SCOPED_TRACE(error);
+        host.errors.clear();
+        dragAndDrop(*form, inWindow(edit("Edit4")), *fileUrls({file}));
+        EXPECT_EQ(host.errors, QStringList{QString::fromUtf8(error)});
         EXPECT_EQ(windowTexts(), shown.fields);
         EXPECT_EQ(SideTextures, shown.sides);
     }

@@ -1,8 +1,11 @@
 // The texture window under the offscreen platform: showing, loading, the selection by mouse,
-// the typed outline, "Ok" and "Cancel". Pictures are small files made in each test; dialogs
-// and error boxes are answered and recorded by RecordingHost.
+// the typed outline, "Ok" and "Cancel", scrolling a big picture, dropped files and the names
+// assistive technology reads. Pictures are files made in each test; dialogs and error boxes
+// are answered and recorded by RecordingHost.
 
+#include "support/dragdrop.h"
 #include "support/recordinghost.h"
+#include "support/testsupport.h"
 
 #include "core/bodygenerator.h"
 #include "core/sidetextures.h"
@@ -11,6 +14,8 @@
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 
+#include <QAccessible>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -20,9 +25,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -130,13 +139,19 @@ protected:
         QTest::mouseRelease(form.Image1, button, {}, at);
     }
 
-    static void moveTo(TForm2& form, QPoint at) { QTest::mouseMove(form.Image1, at); }
+    // A move with no button held, delivered through the window to the control under the pointer.
+    static void moveTo(TForm2& form, QPoint at)
+    {
+        QTest::mouseMove(form.windowHandle(), form.Image1->mapTo(&form, at));
+    }
 
-    // Loads the picture through the window as the user would.
+    // Loads the picture through the window as the user would; the event loop then lays out the
+    // picture area for it.
     static void load(TForm2& form, const QString& name)
     {
         form.Edit1->setText(name);
         QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QCoreApplication::processEvents();
     }
 
     // What the screen shows of the picture area, after pending repaints.
@@ -175,59 +190,109 @@ TEST_F(TextureWindowTest, HasItsDesignedLayout)
     EXPECT_EQ(form.frameGeometry(), QRect(17, 110, 930, 509));
     EXPECT_EQ(form.font().family(), "MS Sans Serif");
     EXPECT_EQ(form.font().pixelSize(), 11);
+
+    // The picture area: 641 x 441 pixels in a panel 8 pixels wider on each side and below it.
+    EXPECT_EQ(form.Panel1->geometry(), QRect(8, 16, 657, 449));
+    EXPECT_EQ(form.ImageView->parentWidget(), form.Panel1);
+    EXPECT_EQ(form.ImageView->geometry(), QRect(8, 0, 641, 441));
+    // With no picture it is all picture area: no frame, no scroll bars.
+    EXPECT_EQ(form.Image1->mapTo(form.Panel1, QPoint(0, 0)), QPoint(8, 0));
+    EXPECT_EQ(form.Image1->size(), QSize(641, 441));
+
+    // The heading to the right of the panel, in a large font.
+    EXPECT_EQ(form.Label5->pos(), QPoint(680, 56));
     EXPECT_EQ(form.Label5->font().pixelSize(), 23);
 
-    struct Control {
-        QWidget* widget;
-        const char* name;
-        QRect geometry;
-    };
-    const Control controls[] = {
-        {form.Panel1, "Panel1", {8, 16, 657, 449}},   {form.Image1, "Image1", {8, 0, 641, 441}},
-        {form.Button3, "Button3", {824, 128, 75, 25}}, {form.Edit1, "Edit1", {672, 144, 121, 21}},
-        {form.Button1, "Button1", {824, 168, 75, 25}}, {form.Edit2, "Edit2", {704, 224, 41, 21}},
-        {form.Edit3, "Edit3", {760, 224, 41, 21}},     {form.Edit4, "Edit4", {704, 256, 41, 21}},
-        {form.Edit5, "Edit5", {760, 256, 41, 21}},     {form.Edit6, "Edit6", {704, 288, 41, 21}},
-        {form.Edit7, "Edit7", {760, 288, 41, 21}},     {form.Edit8, "Edit8", {704, 320, 41, 21}},
-        {form.Edit9, "Edit9", {760, 320, 41, 21}},     {form.Button4, "Button4", {736, 360, 129, 25}},
-        {form.Button2, "Button2", {720, 408, 75, 25}}, {form.Button5, "Button5", {808, 408, 75, 25}},
-    };
-    for (const Control& c : controls) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.widget->objectName(), c.name);
-        EXPECT_EQ(c.widget->geometry(), c.geometry);
-    }
-    EXPECT_EQ(form.Image1->parentWidget(), form.Panel1);
-
-    const std::pair<QLabel*, const char*> labels[] = {
-        {form.Label1, "bal fölső sarok"}, {form.Label2, "jobb fölső sarok"},
-        {form.Label3, "jobb alsó sarok"}, {form.Label4, "bal alsó sarok"}};
-    const QPoint labelPlaces[] = {{824, 232}, {824, 264}, {824, 296}, {824, 328}};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(labels[i].first->text(), QString::fromUtf8(labels[i].second));
-        EXPECT_EQ(labels[i].first->pos(), labelPlaces[i]);
-    }
-    EXPECT_EQ(form.Label5->pos(), QPoint(680, 56));
+    // The name field, with "Kép betöltése" above its right end and "Tallozás" below it.
+    EXPECT_EQ(form.Edit1->geometry(), QRect(672, 144, 121, 21));
     EXPECT_EQ(form.Button3->text(), QString::fromUtf8("Kép betöltése"));
+    EXPECT_EQ(form.Button3->geometry(), QRect(824, 128, 75, 25));
     EXPECT_EQ(form.Button1->text(), QString::fromUtf8("Tallozás"));
+    EXPECT_EQ(form.Button1->geometry(), QRect(824, 168, 75, 25));
+
+    // The corners: four rows 32 pixels apart, the X field left of the Y field, 41 x 21 each, and
+    // the row's label to their right, 8 pixels lower.
+    struct CornerRow {
+        QLineEdit* x;
+        QLineEdit* y;
+        QLabel* label;
+        const char* caption;
+    };
+    const CornerRow rows[] = {{form.Edit2, form.Edit3, form.Label1, "bal fölső sarok"},
+                              {form.Edit4, form.Edit5, form.Label2, "jobb fölső sarok"},
+                              {form.Edit6, form.Edit7, form.Label3, "jobb alsó sarok"},
+                              {form.Edit8, form.Edit9, form.Label4, "bal alsó sarok"}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(rows[i].caption);
+        const int top = 224 + 32 * i;
+        EXPECT_EQ(rows[i].x->geometry(), QRect(704, top, 41, 21));
+        EXPECT_EQ(rows[i].y->geometry(), QRect(760, top, 41, 21));
+        EXPECT_EQ(rows[i].label->text(), QString::fromUtf8(rows[i].caption));
+        EXPECT_EQ(rows[i].label->pos(), QPoint(824, top + 8));
+    }
+
+    // Below them the outline button, then "Ok" and "Cancel" side by side; none is a default.
     EXPECT_EQ(form.Button4->text(), QString::fromUtf8("Kijelölt terület mutatása"));
+    EXPECT_EQ(form.Button4->geometry(), QRect(736, 360, 129, 25));
     EXPECT_EQ(form.Button2->text(), "Ok");
+    EXPECT_EQ(form.Button2->geometry(), QRect(720, 408, 75, 25));
     EXPECT_EQ(form.Button5->text(), "Cancel");
+    EXPECT_EQ(form.Button5->geometry(), QRect(808, 408, 75, 25));
     for (QPushButton* b : {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5}) {
         EXPECT_FALSE(b->isDefault());
         EXPECT_FALSE(b->autoDefault());
     }
 
-    // Tab visits Edit1, the corner fields, then Button4, Ok, Cancel, Tallozás, Kép betöltése.
-    QWidget* const order[] = {form.Edit1, form.Edit2, form.Edit3,   form.Edit4,   form.Edit5,
-                              form.Edit6, form.Edit7, form.Edit8,   form.Edit9,   form.Button4,
-                              form.Button2, form.Button5, form.Button1, form.Button3};
+    // Tab visits Edit1, the corner fields, then Button4, Ok, Cancel, Tallozás, Kép betöltése; the
+    // picture area is no stop.
+    QWidget* const order[] = {form.Edit1,   form.Edit2,   form.Edit3,   form.Edit4,   form.Edit5,
+                              form.Edit6,   form.Edit7,   form.Edit8,   form.Edit9,   form.Button4,
+                              form.Button2, form.Button5, form.Button1, form.Button3, form.Edit1};
     form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.Edit1->setFocus();
     for (QWidget* expected : order) {
         SCOPED_TRACE(expected->objectName().toStdString());
         EXPECT_EQ(QApplication::focusWidget(), expected);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+}
+
+TEST_F(TextureWindowTest, AssistiveTechnologyNamesThePictureAndEveryField)
+{
+    TForm2 form;
+    open(form);
+    for (QWidget* picture : {static_cast<QWidget*>(form.ImageView), static_cast<QWidget*>(form.Image1)}) {
+        QAccessibleInterface* area = QAccessible::queryAccessibleInterface(picture);
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->text(QAccessible::Name), "Picture");
+    }
+    struct Named {
+        QLineEdit* field;
+        const char* name;
+        QLabel* label;  // the label it is labelled by, if any
+    };
+    const Named fields[] = {
+        {form.Edit1, "Picture file name", nullptr},
+        {form.Edit2, "bal fölső sarok X", form.Label1},  {form.Edit3, "bal fölső sarok Y", nullptr},
+        {form.Edit4, "jobb fölső sarok X", form.Label2}, {form.Edit5, "jobb fölső sarok Y", nullptr},
+        {form.Edit6, "jobb alsó sarok X", form.Label3},  {form.Edit7, "jobb alsó sarok Y", nullptr},
+        {form.Edit8, "bal alsó sarok X", form.Label4},   {form.Edit9, "bal alsó sarok Y", nullptr},
+    };
+    for (const Named& n : fields) {
+        SCOPED_TRACE(n.name);
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(n.field);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->role(), QAccessible::EditableText);
+        EXPECT_EQ(field->text(QAccessible::Name), QString::fromUtf8(n.name));
+        const auto labels = field->relations(QAccessible::Label);
+        if (n.label == nullptr) {
+            EXPECT_TRUE(labels.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels[0].first->object(), n.label);
+        EXPECT_EQ(labels[0].first->text(QAccessible::Name), n.label->text());
     }
 }
 
@@ -350,7 +415,7 @@ TEST_P(SelectionTest, FieldsFollowThePointerAndTheOutlineIsRed)
     EXPECT_TRUE(host.errors.isEmpty());
 }
 
-// The old platform's rectangle leaves out its right and bottom edges, in either direction.
+// A rectangle leaves out its right and bottom edges, whichever way it was drawn.
 INSTANTIATE_TEST_SUITE_P(
     Directions, SelectionTest,
     ::testing::Values(
@@ -645,6 +710,8 @@ TEST_F(TextureWindowTest, BrowsePutsTheDialogsNameInTheFieldWithoutLoading)
     ASSERT_EQ(host.fileRequests.size(), 3u);
     EXPECT_EQ(host.fileRequests[2].kind, morvel::FileDialogKind::Open);
     EXPECT_EQ(host.fileRequests[2].initial, chosen);
+    EXPECT_EQ(host.fileRequests[2].filters,
+              QStringList({"Pictures (*.bmp *.ico *.emf *.wmf)", "All files (*)"}));
 
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     EXPECT_EQ(SideTextures[0].PictureName, "car.bmp");
@@ -660,10 +727,8 @@ TEST_F(TextureWindowTest, AGenerationAfterwardsCarriesTheStoredRegion)
     moveTo(form, {80, 10});
     QTest::mouseClick(form.Button2, Qt::LeftButton);
 
-    const morvel::FieldTexts fields = {"1,8", "1,4", "4,2", "out.b3d", "0,9", "1,2", "2",
-                                       "0,8", "1,2", "1",   "0,9", "1",   "0,3"};
     morvel::StringOutput out;
-    morvel::WriteBody(out, fields, SideTextures);
+    morvel::WriteBody(out, morvel::test::exampleCarFields("out.b3d"), SideTextures);
     const std::string block = "[Texture]\r\n\r\nLoad car.bmp\r\n"
                               "Coordinates 1,0.30,0.80\r\nCoordinates 2,0.80,0.80\r\n"
                               "Coordinates 3,0.80,0.20\r\nCoordinates 0,0.30,0.20\r\n"
@@ -673,6 +738,263 @@ TEST_F(TextureWindowTest, AGenerationAfterwardsCarriesTheStoredRegion)
     ASSERT_NE(first, std::string::npos) << text;
     // Side 0 is written with both side walls.
     EXPECT_NE(text.find(block, first + 1), std::string::npos);
+}
+
+// --- A picture bigger than the area ------------------------------------------------------
+
+// What the screen shows inside the picture area's viewport, after pending repaints.
+QImage viewOnScreen(TForm2& form)
+{
+    QCoreApplication::processEvents();
+    QWidget* viewport = form.ImageView->viewport();
+    const QPoint origin = viewport->mapTo(&form, QPoint(0, 0));
+    return form.screen()
+        ->grabWindow(form.winId(), origin.x(), origin.y(), viewport->width(), viewport->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// A point of the viewport in the window's coordinates, where the window system reports it.
+QPoint viewportPoint(const TForm2& form, QPoint at)
+{
+    return form.ImageView->viewport()->mapTo(&form, at);
+}
+
+// A picture with a different colour in every 16 x 16 block, so that a shifted view shows.
+QImage blockImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x / 16) * 7 % 200, (y / 16) * 11 % 200, 60));
+    return image;
+}
+
+TEST_F(TextureWindowTest, APictureThatFitsShowsWithoutScrollBarsOnThePanelsColour)
+{
+    for (const QSize size : {QSize(60, 30), QSize(641, 441)}) {
+        SCOPED_TRACE(size.width());
+        picture("fits.bmp", plainImage(size.width(), size.height(), Blue));
+        TForm2 form;
+        open(form);
+        load(form, "fits.bmp");
+        EXPECT_FALSE(form.ImageView->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(form.ImageView->verticalScrollBar()->isVisible());
+        EXPECT_EQ(form.ImageView->viewport()->geometry(), QRect(0, 0, 641, 441));
+        EXPECT_EQ(form.Image1->geometry(), QRect(0, 0, 641, 441));
+        // The picture at the area's top-left corner, unscaled; the rest shows the panel.
+        const QImage shown = viewOnScreen(form);
+        const QImage panel = form.Panel1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown.pixel(0, 0), 0xff000000);
+        EXPECT_EQ(shown.pixel(size.width() - 1, size.height() - 1), Blue);
+        if (size.width() < 641) {
+            EXPECT_EQ(shown.pixel(640, 440), panel.pixel(4, 445));  // below the area, inside the panel
+        }
+    }
+}
+
+TEST_F(TextureWindowTest, ABiggerPictureScrollsAndTheMouseMarksPicturePixels)
+{
+    const QImage big = blockImage(1500, 1000);
+    picture("big.bmp", big);
+    TForm2 form;
+    open(form);
+    load(form, "big.bmp");
+    ASSERT_TRUE(host.errors.isEmpty()) << host.errors.join('|').toStdString();
+    QScrollBar* across = form.ImageView->horizontalScrollBar();
+    QScrollBar* down = form.ImageView->verticalScrollBar();
+    EXPECT_TRUE(across->isVisible());
+    EXPECT_TRUE(down->isVisible());
+    EXPECT_EQ(form.ImageView->geometry(), QRect(8, 0, 641, 441));  // the area keeps its size
+    EXPECT_EQ(form.Image1->size(), QSize(1500, 1000));
+    const QSize view = form.ImageView->viewport()->size();
+    EXPECT_EQ(across->maximum(), 1500 - view.width());
+    EXPECT_EQ(down->maximum(), 1000 - view.height());
+
+    across->setValue(700);
+    down->setValue(500);
+    // Two clicks with a move between them, where the window system reports them.
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, viewportPoint(form, {20, 30}));
+    QTest::mouseMove(form.windowHandle(), viewportPoint(form, {120, 90}));
+    EXPECT_EQ(corners(form), QStringList({"720", "530", "820", "530", "820", "590", "720", "590"}));
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, viewportPoint(form, {120, 90}));
+    EXPECT_FALSE(Selecting);
+    const QImage composed = form.Image1->picture().Composed();
+    EXPECT_EQ(composed.pixel(720, 530), Red);
+    EXPECT_EQ(composed.pixel(819, 589), Red);
+    EXPECT_EQ(composed.pixel(721, 531), big.pixel(721, 531));
+    // The screen shows that part of the picture, outline and all.
+    EXPECT_EQ(viewOnScreen(form), composed.copy(700, 500, view.width(), view.height()));
+
+    // "Kijelölt terület mutatása" outlines typed corners anywhere in the picture.
+    setCorners(form, {"1400", "900", "1490", "900", "1490", "990", "1400", "990"});
+    QTest::mouseClick(form.Button4, Qt::LeftButton);
+    across->setValue(across->maximum());
+    down->setValue(down->maximum());
+    const QImage outlined = form.Image1->picture().Composed();
+    EXPECT_EQ(outlined.pixel(1490, 990), Red);
+    EXPECT_EQ(viewOnScreen(form),
+              outlined.copy(1500 - view.width(), 1000 - view.height(), view.width(), view.height()));
+    EXPECT_TRUE(host.errors.isEmpty());
+}
+
+TEST_F(TextureWindowTest, TheWheelScrollsABiggerPicture)
+{
+    picture("big.bmp", blockImage(1500, 1000));
+    TForm2 form;
+    open(form);
+    load(form, "big.bmp");
+    QScrollBar* down = form.ImageView->verticalScrollBar();
+    ASSERT_EQ(down->value(), 0);
+
+    // One notch down, over the picture, as the window system delivers it.
+    const QPoint at = viewportPoint(form, {200, 200});
+    QWheelEvent wheel(at, form.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);  // from the window system, so it goes up to the area
+    QApplication::instance()->notify(form.windowHandle(), &wheel);
+    const int scrolled = down->value();
+    EXPECT_GT(scrolled, 0);
+
+    // A click there is then at the scrolled picture pixel.
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(form.windowHandle(), viewportPoint(form, {250, 260}));
+    EXPECT_EQ(corners(form).mid(0, 2), QStringList({"200", QString::number(200 + scrolled)}));
+    EXPECT_EQ(corners(form).mid(4, 2), QStringList({"250", QString::number(260 + scrolled)}));
+}
+
+TEST_F(TextureWindowTest, AfterABigPictureASmallOneShowsWithoutScrollBarsAgain)
+{
+    picture("big.bmp", blockImage(1500, 1000));
+    picture("small.bmp", plainImage(100, 80, Green));
+    TForm2 form;
+    open(form);
+    load(form, "big.bmp");
+    form.ImageView->horizontalScrollBar()->setValue(300);
+    load(form, "small.bmp");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.ImageView->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(form.ImageView->verticalScrollBar()->isVisible());
+    EXPECT_EQ(form.Image1->geometry(), QRect(0, 0, 641, 441));
+    EXPECT_EQ(viewOnScreen(form).pixel(99, 79), Green);
+}
+
+// --- Busy cursor ---------------------------------------------------------------------------
+
+// Records the override cursor whenever the watched widget paints.
+class PaintWatch : public QObject {
+public:
+    QList<Qt::CursorShape> shapes;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const QCursor* cursor = QApplication::overrideCursor();
+            shapes << (cursor == nullptr ? Qt::ArrowCursor : cursor->shape());
+        }
+        return false;
+    }
+};
+
+TEST_F(TextureWindowTest, ADecodingLoadShowsTheBusyCursorAndPaintsFirstEvenWhenItFails)
+{
+    picture("car.bmp", plainImage(60, 40, Blue));
+    morvel::test::writeBytes(dir.filePath("broken.bmp").toStdString(), "BM not a bitmap");
+    TForm2 form;
+    open(form);
+    PaintWatch watch;
+    form.Button4->installEventFilter(&watch);
+    QCoreApplication::processEvents();
+
+    struct Case {
+        const char* name;
+        const char* error;  // empty: loads
+    };
+    const Case cases[] = {
+        {"car.bmp", ""}, {"gone.bmp", "Cannot open file gone.bmp."}, {"broken.bmp", "Stream read error."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.errors.clear();
+        watch.shapes.clear();
+        form.Edit1->setText(c.name);
+        form.Button4->update();  // something waits to be painted
+        // The handler itself: pressing the button would paint everything waiting at once.
+        form.Button3Click();
+        // Painted during the load, under the busy cursor; afterwards the cursor is back.
+        EXPECT_EQ(watch.shapes, QList<Qt::CursorShape>{Qt::WaitCursor});
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(host.errors, *c.error ? QStringList{c.error} : QStringList());
+    }
+}
+
+TEST_F(TextureWindowTest, TakingAnUnchangedPictureAgainShowsNoBusyCursor)
+{
+    picture("car.bmp", plainImage(60, 40, Blue));
+    TForm2 form;
+    open(form);
+    load(form, "car.bmp");
+    PaintWatch watch;
+    form.Button4->installEventFilter(&watch);
+    QCoreApplication::processEvents();
+    form.Button4->update();
+    form.Button3Click();  // as every move of a selection does
+    EXPECT_TRUE(watch.shapes.isEmpty());  // nothing was painted meanwhile: no decoding, no wait
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// --- Dropped files -------------------------------------------------------------------------
+
+TEST_F(TextureWindowTest, APictureDroppedOnTheWindowFillsTheNameAndLoads)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pics"));
+    const QString path = dir.filePath("pics/car ő.bmp");
+    ASSERT_TRUE(plainImage(70, 50, Green).save(path, "BMP"));
+    picture("other.bmp", plainImage(30, 30, Blue));
+    TForm2 form;
+    open(form);
+    // On the name field, on the picture, on a corner field's label.
+    const QPoint places[] = {inWindow(form.Edit1), inWindow(form.Image1, {300, 200}), inWindow(form.Label3)};
+    for (const QPoint at : places) {
+        SCOPED_TRACE(at.x());
+        load(form, dir.filePath("other.bmp"));
+        ASSERT_EQ(form.Image1->picture().Width(), 30);
+        const DropOutcome outcome = dragAndDrop(form, at, *fileUrls({path}));
+        EXPECT_TRUE(outcome.dropped);
+        EXPECT_EQ(form.Edit1->text(), path);  // the name, not a URL typed into the field
+        EXPECT_EQ(form.Image1->picture().Width(), 70);
+        EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('|').toStdString();
+    }
+    // As if confirmed in "Tallozás": its folder is the current one, and the dialog opens with it.
+    EXPECT_EQ(QDir::currentPath(), dir.filePath("pics"));
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    ASSERT_EQ(host.fileRequests.size(), 1u);
+    EXPECT_EQ(host.fileRequests[0].initial, path);
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    EXPECT_EQ(SideTextures[0].PictureName, "car ő.bmp");
+    EXPECT_EQ(SideTextures[0].PictureWidth, 70);
+}
+
+TEST_F(TextureWindowTest, ADroppedFileThatDoesNotLoadIsReportedAsTheLoadReportsIt)
+{
+    picture("first.bmp", plainImage(40, 20, Blue));
+    const QString jpeg = picture("car.jpg", plainImage(10, 10, Green), "JPG");
+    const QString broken = dir.filePath("broken.bmp");
+    morvel::test::writeBytes(broken.toStdString(), "BM not a bitmap");
+    TForm2 form;
+    open(form);
+    load(form, "first.bmp");
+    const std::pair<QString, const char*> cases[] = {
+        {jpeg, "Unknown picture file extension (.jpg)"},
+        {broken, "Stream read error."},
+    };
+    for (const auto& [file, error] : cases) {
+        SCOPED_TRACE(error);
+        host.errors.clear();
+        dragAndDrop(form, inWindow(form.Edit1), *fileUrls({file}));
+        EXPECT_EQ(host.errors, QStringList{error});
+        EXPECT_EQ(form.Edit1->text(), file);
+        EXPECT_EQ(form.Image1->picture().Width(), 40);  // the picture shown stays
+    }
 }
 
 }  // namespace
