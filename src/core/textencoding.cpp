@@ -1,6 +1,7 @@
 #include "core/textencoding.h"
 
 #include "core/textfile.h"
+#include "core/utf8.h"
 
 #include <cstdint>
 
@@ -8,75 +9,16 @@ namespace morvel {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        c = kReplacement;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 unsigned char byteAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
-
-// The length of the valid UTF-8 sequence at s[i] (shortest form, no surrogates, at most
-// U+10FFFF), or 0 when there is none.
-std::size_t utf8SequenceAt(std::string_view s, std::size_t i)
-{
-    const unsigned char b = byteAt(s, i);
-    if (b < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        if (b == 0xE0)
-            low = 0xA0;
-        if (b == 0xED)
-            high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        if (b == 0xF0)
-            low = 0x90;
-        if (b == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size())
-        return 0;
-    if (byteAt(s, i + 1) < low || byteAt(s, i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if ((byteAt(s, i + k) & 0xC0) != 0x80)
-            return 0;
-    return length;
-}
 
 std::string fromUtf8(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t length = utf8SequenceAt(s, i);
+        const std::size_t length = utf8::validSequenceAt(s, i);
         if (length == 0) {
-            appendUtf8(out, kReplacement);
+            utf8::append(out, utf8::kReplacement);
             ++i;
         } else {
             out.append(s.substr(i, length));
@@ -99,15 +41,15 @@ std::string fromUtf16(std::string_view s, bool bigEndian)
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < s.size()) {
             const char32_t next = unitAt(i + 2);
             if (next >= 0xDC00 && next <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                utf8::append(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
                 i += 2;
                 continue;
             }
         }
-        appendUtf8(out, unit);  // a lone surrogate becomes U+FFFD there
+        utf8::append(out, unit);  // a lone surrogate becomes U+FFFD there
     }
     if (i < s.size())
-        appendUtf8(out, kReplacement);
+        utf8::append(out, utf8::kReplacement);
     return out;
 }
 
@@ -121,10 +63,10 @@ std::string fromUtf32(std::string_view s, bool bigEndian)
                                                 (byteAt(s, i + 2) << 8) | byteAt(s, i + 3)
                                           : (std::uint32_t{byteAt(s, i + 3)} << 24) | (byteAt(s, i + 2) << 16) |
                                                 (byteAt(s, i + 1) << 8) | byteAt(s, i);
-        appendUtf8(out, c > 0x10FFFF ? kReplacement : static_cast<char32_t>(c));
+        utf8::append(out, c > 0x10FFFF ? utf8::kReplacement : static_cast<char32_t>(c));
     }
     if (i < s.size())
-        appendUtf8(out, kReplacement);
+        utf8::append(out, utf8::kReplacement);
     return out;
 }
 

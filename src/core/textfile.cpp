@@ -1,6 +1,7 @@
 #include "core/textfile.h"
 
 #include "core/error.h"
+#include "core/utf8.h"
 #include "core/wholefile.h"
 
 #include <cerrno>
@@ -394,40 +395,10 @@ std::int32_t TextInput::readInteger()
 
 bool isValidUtf8(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;  // the range of the first continuation byte
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;  // no overlong forms
-            else if (lead == 0xED)
-                high = 0x9F;  // no surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;  // nothing above U+10FFFF
-        } else {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8::validSequenceAt(text, i);
+        if (length == 0)
             return false;
-        }
-        if (text.size() - i < length)
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF))
-                return false;
-        }
         i += length;
     }
     return true;
@@ -462,14 +433,7 @@ std::string utf8FromWindows1250(std::string_view text)
             result.push_back(byte);
             continue;
         }
-        const unsigned code = upper[b - 0x80];
-        if (code < 0x800) {
-            result.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        } else {
-            result.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            result.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        }
-        result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        utf8::append(result, upper[b - 0x80]);
     }
     return result;
 }
