@@ -1,7 +1,7 @@
 // Reading an object of 5000 faces (goal: 20 ms at most), in each syntax: ten meshes of a grid
 // of 500 textured quads with vertex normals and texture coordinates, a colour and a picture that
 // is looked up on disk.
-#include "core/b3dreader.h"
+#include "core/objectreader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,7 +77,7 @@ void read(benchmark::State& state, ObjectSyntax syntax)
     const PictureFolder folder;
     const std::string text = objectText(syntax);
     for (auto _ : state) {
-        const B3dObject object = readObject(text, folder.path(), syntax);
+        const ObjectFile object = readObject(text, folder.path(), syntax);
         if (object.faceCount() != kMeshes * kColumns * kRows || !object.problems.empty())
             throw std::runtime_error("the object did not read as expected");
         benchmark::DoNotOptimize(object.meshes.data());

@@ -3,7 +3,7 @@
 // everything it cannot take becomes a listed problem. Whatever it keeps can be drawn: every face
 // has at least three corners on vertices of its own mesh, a normal for each corner, and corners
 // at a finite, bounded distance; the object stays within its size limits.
-#include "core/b3dreader.h"
+#include "core/objectreader.h"
 
 #include <cmath>
 #include <cstddef>
@@ -15,13 +15,13 @@ inline void checkObject(const std::uint8_t* data, std::size_t size, morvel::Obje
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     // A folder that does not exist: look-ups only ask whether names exist, and find nothing
     // below it.
-    const morvel::B3dObject object = morvel::readObject(bytes, "/nonexistent-morvel-fuzz", syntax);
+    const morvel::ObjectFile object = morvel::readObject(bytes, "/nonexistent-morvel-fuzz", syntax);
     std::size_t vertices = 0;
-    for (const morvel::B3dMesh& mesh : object.meshes) {
+    for (const morvel::ObjectMesh& mesh : object.meshes) {
         vertices += mesh.vertices.size();
         if (mesh.texCoords.size() != mesh.vertices.size())
             __builtin_trap();
-        for (const morvel::B3dFace& face : mesh.faces) {
+        for (const morvel::ObjectFace& face : mesh.faces) {
             if (face.indices.size() < 3 || face.normals.size() != face.indices.size())
                 __builtin_trap();
             for (int index : face.indices) {

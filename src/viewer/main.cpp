@@ -39,7 +39,7 @@ bool checkFiles(const QStringList& files)
     for (const QString& file : files) {
         try {
             const morvel::Scene scene = morvel::loadScene(file);
-            for (const morvel::B3dProblem& p : scene.problems)
+            for (const morvel::ObjectProblem& p : scene.problems)
                 out << file << ':' << p.line << ": " << QString::fromStdString(p.message) << '\n';
             out << file << ": " << scene.meshes << " meshes, " << scene.faces.size() << " faces, "
                 << scene.problems.size() << " problems\n";

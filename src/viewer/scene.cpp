@@ -41,7 +41,7 @@ QVector3D centerOf(QList<QVector3D> corners)
 
 }  // namespace
 
-QImage loadTexture(const QString& path, const std::optional<B3dColor>& key)
+QImage loadTexture(const QString& path, const std::optional<ObjectColor>& key)
 {
     QImage image;
     const QString kind = QFileInfo(path).suffix().toLower();
@@ -68,7 +68,7 @@ QImage loadTexture(const QString& path, const std::optional<B3dColor>& key)
     return image;
 }
 
-Scene buildScene(const B3dObject& object)
+Scene buildScene(const ObjectFile& object)
 {
     Scene scene;
     scene.problems = object.problems;
@@ -78,7 +78,7 @@ Scene buildScene(const B3dObject& object)
     // The index of the picture at path keyed with the mesh's transparent colour, loading it the
     // first time; -1 (and a problem on line) when it does not load.
     const auto textureOf = [&](const std::string& path, const std::string& name, int line,
-                               const std::optional<B3dColor>& key) {
+                               const std::optional<ObjectColor>& key) {
         const QString qpath = QFile::decodeName(path.c_str());
         if (std::find(scene.texturePaths.begin(), scene.texturePaths.end(), qpath) == scene.texturePaths.end())
             scene.texturePaths.push_back(qpath);
@@ -100,7 +100,7 @@ Scene buildScene(const B3dObject& object)
     };
 
     bool anyCorner = false;
-    for (const B3dMesh& mesh : object.meshes) {
+    for (const ObjectMesh& mesh : object.meshes) {
         const int day = mesh.texturePath.empty()
                             ? -1
                             : textureOf(mesh.texturePath, mesh.textureName, mesh.textureLine, mesh.transparent);
@@ -109,7 +109,7 @@ Scene buildScene(const B3dObject& object)
                                                                     mesh.textureLine, mesh.transparent);
         const QImage* picture = day >= 0 ? &scene.textures[std::size_t(day)] : nullptr;
 
-        for (const B3dFace& face : mesh.faces) {
+        for (const ObjectFace& face : mesh.faces) {
             SceneFace out;
             out.corners.reserve(qsizetype(face.indices.size()));
             for (const int index : face.indices) {
@@ -151,7 +151,7 @@ Scene buildScene(const B3dObject& object)
         }
     }
     std::stable_sort(scene.problems.begin(), scene.problems.end(),
-                     [](const B3dProblem& a, const B3dProblem& b) { return a.line < b.line; });
+                     [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
     return scene;
 }
 

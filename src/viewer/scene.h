@@ -2,7 +2,7 @@
 // What the viewer draws: the faces of a B3D or CSV object with their pictures loaded, ready for
 // the renderer. Built from the core reader's result; picture loading happens here, on the Qt side.
 
-#include "core/b3dreader.h"
+#include "core/objectreader.h"
 
 #include <QColor>
 #include <QImage>
@@ -47,7 +47,7 @@ struct Scene {
     QVector3D boundsMin;
     QVector3D boundsMax;
     // The reader's problems and the pictures that failed to load, in line order.
-    std::vector<B3dProblem> problems;
+    std::vector<ObjectProblem> problems;
     // Every picture file the object uses that was found on disk (day and night), each once:
     // the viewer watches them and reloads when one changes.
     std::vector<QString> texturePaths;
@@ -62,13 +62,13 @@ struct Scene {
 // The picture at path with every pixel of colour key made fully transparent. Bitmaps, icons and
 // metafiles go through the program's own decoder, other kinds through Qt's readers. Fails
 // (morvel::Error) with the decoder's message.
-QImage loadTexture(const QString& path, const std::optional<B3dColor>& key);
+QImage loadTexture(const QString& path, const std::optional<ObjectColor>& key);
 
 // Loads every picture the object names (each file once per transparent colour). A face is
 // textured when its mesh's daytime picture loaded; a corner whose vertex has no texture
 // coordinates takes (0, 0), as in the simulator. A picture that does not load is a problem of its
 // "Load" line.
-Scene buildScene(const B3dObject& object);
+Scene buildScene(const ObjectFile& object);
 
 // Reads the object file (B3D, or CSV by its extension) and builds its scene. A file that cannot
 // be read fails with the file error's message.

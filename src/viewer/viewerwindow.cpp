@@ -102,7 +102,7 @@ void ViewerWindow::showProblems(const Scene* scene)
     problems_->clear();
     const std::size_t count = scene ? scene->problems.size() : 0;
     for (std::size_t i = 0; i < count && i < MaxListedProblems; ++i) {
-        const B3dProblem& p = scene->problems[i];
+        const ObjectProblem& p = scene->problems[i];
         problems_->addItem(tr("Line %1: %2").arg(p.line).arg(QString::fromStdString(p.message)));
     }
     if (count > MaxListedProblems)

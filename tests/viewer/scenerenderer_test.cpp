@@ -1,4 +1,4 @@
-#include "core/b3dreader.h"
+#include "core/objectreader.h"
 #include "core/bodygenerator.h"
 #include "viewer/orbitcamera.h"
 #include "viewer/scene.h"

@@ -52,22 +52,22 @@ namespace morvel {
 
 enum class ObjectSyntax { B3d, Csv };
 
-struct B3dColor {
+struct ObjectColor {
     int r = 0;
     int g = 0;
     int b = 0;
     int a = 255;
-    bool operator==(const B3dColor&) const = default;
+    bool operator==(const ObjectColor&) const = default;
 };
 
-struct B3dFace {
+struct ObjectFace {
     std::vector<int> indices;  // into the mesh's vertices, all valid
     // One per corner: the normal its vertex was given (turned with the mesh since the face was
     // made), (0, 0, 0) where the file gave none.
     std::vector<Point3> normals;
     bool twoSided = false;                  // Face2
-    B3dColor color{255, 255, 255, 255};     // with alpha
-    B3dColor emissive{0, 0, 0, 255};        // black adds nothing
+    ObjectColor color{255, 255, 255, 255};     // with alpha
+    ObjectColor emissive{0, 0, 0, 255};        // black adds nothing
     int line = 0;
 };
 
@@ -78,10 +78,10 @@ struct TextureCoord {
 
 enum class BlendMode { Normal, Additive };
 
-struct B3dMesh {
+struct ObjectMesh {
     int line = 0;  // of its "[MeshBuilder]" (or of its first command, before any)
     std::vector<Point3> vertices;
-    std::vector<B3dFace> faces;
+    std::vector<ObjectFace> faces;
     // One entry per vertex; empty when no "Coordinates" line named that vertex (it then takes
     // (0, 0), as in the simulator).
     std::vector<std::optional<TextureCoord>> texCoords;
@@ -90,19 +90,19 @@ struct B3dMesh {
     std::string nightTextureName;  // nighttime picture as written
     std::string nightTexturePath;
     int textureLine = 0;  // of the "Load" that named them
-    std::optional<B3dColor> transparent;
+    std::optional<ObjectColor> transparent;
     BlendMode blendMode = BlendMode::Normal;
 };
 
-struct B3dProblem {
+struct ObjectProblem {
     int line = 0;
     std::string message;
-    bool operator==(const B3dProblem&) const = default;
+    bool operator==(const ObjectProblem&) const = default;
 };
 
-struct B3dObject {
-    std::vector<B3dMesh> meshes;
-    std::vector<B3dProblem> problems;  // in line order
+struct ObjectFile {
+    std::vector<ObjectMesh> meshes;
+    std::vector<ObjectProblem> problems;  // in line order
 
     std::size_t faceCount() const;
 };
@@ -115,19 +115,19 @@ inline constexpr std::size_t kMaxListedProblems = 10000;
 
 // Reads object file bytes in the given syntax. Texture names are looked up in folder ("" is the
 // current folder).
-B3dObject readObject(std::string_view bytes, const std::string& folder, ObjectSyntax syntax);
+ObjectFile readObject(std::string_view bytes, const std::string& folder, ObjectSyntax syntax);
 
 // Reads B3D bytes (Morvel's own output, for one).
-B3dObject readB3d(std::string_view bytes, const std::string& folder);
+ObjectFile readB3d(std::string_view bytes, const std::string& folder);
 
 // The syntax of a file: CSV for the extension ".csv" in any case, B3D otherwise.
 ObjectSyntax objectSyntaxOf(const std::string& fileName);
 
 // Reads the file in the syntax of its extension, looking texture names up beside it. A file that
 // cannot be read fails with the message of the file error ("File not found", ...).
-B3dObject readObjectFile(const std::string& fileName);
+ObjectFile readObjectFile(const std::string& fileName);
 
 // The same as readObjectFile.
-B3dObject readB3dFile(const std::string& fileName);
+ObjectFile readB3dFile(const std::string& fileName);
 
 }  // namespace morvel

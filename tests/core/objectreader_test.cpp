@@ -1,4 +1,4 @@
-#include "core/b3dreader.h"
+#include "core/objectreader.h"
 #include "core/bodygenerator.h"
 #include "support/testsupport.h"
 
@@ -57,7 +57,7 @@ TEST(B3dReaderRoundTrip, ReadsBackTheWholeBodyTheWriterWrote)
     StringOutput out;
     WriteBody(out, workedExample(), table);
 
-    const B3dObject object = readB3d(out.text(), dir.path());
+    const ObjectFile object = readB3d(out.text(), dir.path());
     EXPECT_TRUE(object.problems.empty()) << object.problems.front().line << ": " << object.problems.front().message;
 
     const double w = 0.9, top = 0.7, G = -0.4, E1 = 0.2, E2 = 0.3, S1 = 1.2, S2 = 2.0, L = 4.2, LR1 = 3.4,
@@ -82,7 +82,7 @@ TEST(B3dReaderRoundTrip, ReadsBackTheWholeBodyTheWriterWrote)
     ASSERT_EQ(object.meshes.size(), expected.size());
     for (std::size_t m = 0; m < expected.size(); ++m) {
         SCOPED_TRACE("mesh " + std::to_string(m));
-        const B3dMesh& mesh = object.meshes[m];
+        const ObjectMesh& mesh = object.meshes[m];
         const tkep& t = table[std::size_t(expected[m].side)];
         ASSERT_EQ(mesh.vertices.size(), 4u);
         for (std::size_t i = 0; i < 4; ++i) {
@@ -95,7 +95,7 @@ TEST(B3dReaderRoundTrip, ReadsBackTheWholeBodyTheWriterWrote)
 
         EXPECT_EQ(mesh.textureName, t.PictureName);
         EXPECT_EQ(mesh.texturePath, dir.file(t.PictureName));
-        EXPECT_EQ(mesh.transparent, (B3dColor{0, 0, 255}));
+        EXPECT_EQ(mesh.transparent, (ObjectColor{0, 0, 255}));
         // Corner 1 belongs to vertex 1, ..., corner 4 to vertex 0.
         const std::array<std::array<int, 2>, 4> corner = {{{t.X4, t.Y4}, {t.X1, t.Y1}, {t.X2, t.Y2}, {t.X3, t.Y3}}};
         ASSERT_EQ(mesh.texCoords.size(), 4u);
@@ -111,7 +111,7 @@ TEST(B3dReaderRoundTrip, AnUntexturedBodyHasNoTextures)
 {
     StringOutput out;
     WriteBody(out, workedExample(), SideTable{});
-    const B3dObject object = readB3d(out.text(), "");
+    const ObjectFile object = readB3d(out.text(), "");
     EXPECT_TRUE(object.problems.empty());
     ASSERT_EQ(object.meshes.size(), 11u);
     EXPECT_EQ(object.faceCount(), 11u);
@@ -125,15 +125,15 @@ TEST(B3dReaderRoundTrip, AnUntexturedBodyHasNoTextures)
 
 // ---- fixtures ---------------------------------------------------------------------------------
 
-B3dObject readText(const std::string& text, ObjectSyntax syntax = ObjectSyntax::B3d, const std::string& folder = "")
+ObjectFile readText(const std::string& text, ObjectSyntax syntax = ObjectSyntax::B3d, const std::string& folder = "")
 {
     return readObject(text, folder, syntax);
 }
 
-std::string problemsOf(const B3dObject& object)
+std::string problemsOf(const ObjectFile& object)
 {
     std::string text;
-    for (const B3dProblem& p : object.problems)
+    for (const ObjectProblem& p : object.problems)
         text += std::to_string(p.line) + ": " + p.message + "\n";
     return text;
 }
@@ -146,15 +146,15 @@ void expectPoint(const Point3& actual, const Point3& expected, const std::string
 }
 
 // Everything the reader gives, in one text, to compare two readings.
-std::string describe(const B3dObject& object)
+std::string describe(const ObjectFile& object)
 {
     std::string text;
     const auto number = [](double v) { return std::to_string(std::round(v * 1e6) / 1e6); };
     const auto point = [&](const Point3& p) { return "(" + number(p.x) + "," + number(p.y) + "," + number(p.z) + ")"; };
-    const auto color = [](const B3dColor& c) {
+    const auto color = [](const ObjectColor& c) {
         return std::to_string(c.r) + "/" + std::to_string(c.g) + "/" + std::to_string(c.b) + "/" + std::to_string(c.a);
     };
-    for (const B3dMesh& m : object.meshes) {
+    for (const ObjectMesh& m : object.meshes) {
         text += "mesh line " + std::to_string(m.line) + " texture " + m.textureName + "|" + m.texturePath + " night " +
                 m.nightTextureName + "|" + m.nightTexturePath + " additive " +
                 std::to_string(m.blendMode == BlendMode::Additive) + " transparent " +
@@ -162,7 +162,7 @@ std::string describe(const B3dObject& object)
         for (std::size_t i = 0; i < m.vertices.size(); ++i)
             text += " v" + point(m.vertices[i]) +
                     (m.texCoords[i] ? " uv " + number(m.texCoords[i]->u) + "," + number(m.texCoords[i]->v) : "") + "\n";
-        for (const B3dFace& f : m.faces) {
+        for (const ObjectFace& f : m.faces) {
             text += " face line " + std::to_string(f.line) + (f.twoSided ? " two-sided" : "") + " colour " +
                     color(f.color) + " emissive " + color(f.emissive) + ":";
             for (std::size_t k = 0; k < f.indices.size(); ++k)
@@ -261,13 +261,13 @@ TEST(B3dReaderSyntax, TheSameObjectInBothSyntaxesReadsTheSame)
         "SetColorAll,1,2,3\n"
         "SetEmissiveColorAll,4,5,6\n"
         "TranslateAll,0,0,1\n";
-    const B3dObject fromB3d = readText(b3d, ObjectSyntax::B3d, dir.path());
-    const B3dObject fromCsv = readText(csv, ObjectSyntax::Csv, dir.path());
+    const ObjectFile fromB3d = readText(b3d, ObjectSyntax::B3d, dir.path());
+    const ObjectFile fromCsv = readText(csv, ObjectSyntax::Csv, dir.path());
     EXPECT_EQ(problemsOf(fromB3d), "");
     EXPECT_EQ(describe(fromB3d), describe(fromCsv));
 
     ASSERT_EQ(fromB3d.meshes.size(), 2u);
-    const B3dMesh& post = fromB3d.meshes[0];
+    const ObjectMesh& post = fromB3d.meshes[0];
     EXPECT_EQ(post.line, 2);
     ASSERT_EQ(post.faces.size(), 2u);
     EXPECT_EQ(post.faces[0].indices, (std::vector<int>{0, 1, 2, 3}));
@@ -275,13 +275,13 @@ TEST(B3dReaderSyntax, TheSameObjectInBothSyntaxesReadsTheSame)
     EXPECT_TRUE(post.faces[1].twoSided);
     expectPoint(post.faces[0].normals[1], {0, 0, -1}, "normals are made unit");
     expectPoint(post.faces[0].normals[2], {0, 0, 0}, "no normal given");
-    EXPECT_EQ(post.faces[1].color, (B3dColor{1, 2, 3, 255}));  // ColorAll came later
-    EXPECT_EQ(post.faces[1].emissive, (B3dColor{4, 5, 6, 255}));
+    EXPECT_EQ(post.faces[1].color, (ObjectColor{1, 2, 3, 255}));  // ColorAll came later
+    EXPECT_EQ(post.faces[1].emissive, (ObjectColor{4, 5, 6, 255}));
     EXPECT_EQ(post.blendMode, BlendMode::Additive);
     EXPECT_EQ(post.texturePath, dir.file("post.png"));
     EXPECT_EQ(post.nightTexturePath, dir.file("post_night.png"));
     EXPECT_EQ(post.textureLine, 13);
-    EXPECT_EQ(post.transparent, (B3dColor{0, 0, 255}));
+    EXPECT_EQ(post.transparent, (ObjectColor{0, 0, 255}));
     ASSERT_TRUE(post.texCoords[2].has_value());
     EXPECT_DOUBLE_EQ(post.texCoords[2]->u, 1);
     EXPECT_DOUBLE_EQ(post.texCoords[2]->v, 0.5);
@@ -297,7 +297,7 @@ TEST(B3dReaderSyntax, TheFileNameExtensionChoosesTheSyntax)
     const std::string csv = "CreateMeshBuilder\nAddVertex,0,0,0\nAddVertex,1,0,0\nAddVertex,0,1,0\nAddFace,0,1,2\n";
     for (const char* name : {"a.csv", "b.CSV", "c.Csv"}) {
         test::writeBytes(dir.file(name), csv);
-        const B3dObject object = readObjectFile(dir.file(name));
+        const ObjectFile object = readObjectFile(dir.file(name));
         EXPECT_EQ(problemsOf(object), "") << name;
         EXPECT_EQ(object.faceCount(), 1u) << name;
     }
@@ -341,10 +341,10 @@ TEST(B3dReaderLines, CommentsCaseBracketsBlankAndTrailingArguments)
         "Translate , ,1\r\n"                             // 14
         "meshbuilder\r\n"                                // 15
         "Load ..//my wall.bmp\r\n";                      // 16: "//" in a picture name is no comment
-    const B3dObject object = readText(text, ObjectSyntax::B3d, dir.path());
+    const ObjectFile object = readText(text, ObjectSyntax::B3d, dir.path());
     EXPECT_EQ(problemsOf(object), "16: DaytimeTexture ..//my wall.bmp could not be found in Load\n");
     ASSERT_EQ(object.meshes.size(), 2u);
-    const B3dMesh& m = object.meshes[0];
+    const ObjectMesh& m = object.meshes[0];
     EXPECT_EQ(m.line, 3);
     ASSERT_EQ(m.vertices.size(), 4u);
     expectPoint(m.vertices[0], {-1.5, 2, 1.25});
@@ -359,13 +359,13 @@ TEST(B3dReaderLines, CommentsCaseBracketsBlankAndTrailingArguments)
     ASSERT_TRUE(m.texCoords[2].has_value());
     EXPECT_DOUBLE_EQ(m.texCoords[2]->u, -0.25);
     EXPECT_DOUBLE_EQ(m.texCoords[2]->v, 1.5);
-    EXPECT_EQ(m.transparent, (B3dColor{10, 20, 30}));
+    EXPECT_EQ(m.transparent, (ObjectColor{10, 20, 30}));
     EXPECT_EQ(object.meshes[1].textureName, "..//my wall.bmp");
 }
 
 TEST(B3dReaderLines, LineNumbersCountCrLfLfAndLoneCr)
 {
-    const B3dObject object = readText("[MeshBuilder]\rBogus1\r\nBogus2\n\nBogus3\r\rBogus4");
+    const ObjectFile object = readText("[MeshBuilder]\rBogus1\r\nBogus2\n\nBogus3\r\rBogus4");
     EXPECT_EQ(problemsOf(object), "2: The command Bogus1 is not supported\n"
                                   "3: The command Bogus2 is not supported\n"
                                   "5: The command Bogus3 is not supported\n"
@@ -375,7 +375,7 @@ TEST(B3dReaderLines, LineNumbersCountCrLfLfAndLoneCr)
 TEST(B3dReaderLines, ACommaRightAfterAB3dCommandLeavesAnEmptyFirstArgument)
 {
     // "Vertex,1,2,3" is read as "Vertex ,1,2,3", as the simulator reads it.
-    const B3dObject object = readText("[MeshBuilder]\nVertex,1,2,3\nRotate,,1,90\n");
+    const ObjectFile object = readText("[MeshBuilder]\nVertex,1,2,3\nRotate,,1,90\n");
     EXPECT_EQ(problemsOf(object), "");
     ASSERT_EQ(object.meshes.at(0).vertices.size(), 1u);
     // Vertex 0,1,2 (normal 3,0,0), then a quarter turn about the z axis.
@@ -409,7 +409,7 @@ TEST(B3dReaderLines, EachEncodingReadsTheSameObject)
     for (const auto& [file, bytes] : files) {
         SCOPED_TRACE(file);
         test::writeBytes(dir.file(file), bytes);
-        const B3dObject object = readObjectFile(dir.file(file));
+        const ObjectFile object = readObjectFile(dir.file(file));
         EXPECT_EQ(problemsOf(object), "");
         ASSERT_EQ(object.meshes.size(), 1u);
         EXPECT_EQ(object.meshes[0].vertices.size(), 3u);
@@ -423,7 +423,7 @@ TEST(B3dReaderLines, EachEncodingReadsTheSameObject)
 
 TEST(B3dReaderGeometry, CubeAndCylinderAreTheDocumentedVerticesAndFaces)
 {
-    const B3dObject object = readText("[MeshBuilder]\nVertex 9,9,9\nCube 1,2,3\n"
+    const ObjectFile object = readText("[MeshBuilder]\nVertex 9,9,9\nCube 1,2,3\n"
                                       "[MeshBuilder]\nVertex 9,9,9\nCylinder 4,1,2,3\n"
                                       "[MeshBuilder]\nCylinder 6,-1,1,2\n"
                                       "[MeshBuilder]\nCylinder 6,1,-1,-2\n"
@@ -431,7 +431,7 @@ TEST(B3dReaderGeometry, CubeAndCylinderAreTheDocumentedVerticesAndFaces)
     EXPECT_EQ(problemsOf(object), "");
     ASSERT_EQ(object.meshes.size(), 5u);
 
-    const B3dMesh& cube = object.meshes[0];
+    const ObjectMesh& cube = object.meshes[0];
     const std::vector<Point3> cubeVertices = {{1, 2, -3}, {1, -2, -3}, {-1, -2, -3}, {-1, 2, -3},
                                               {1, 2, 3},  {1, -2, 3},  {-1, -2, 3},  {-1, 2, 3}};
     ASSERT_EQ(cube.vertices.size(), 9u);
@@ -443,7 +443,7 @@ TEST(B3dReaderGeometry, CubeAndCylinderAreTheDocumentedVerticesAndFaces)
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_EQ(cube.faces[i].indices, cubeFaces[i]);
 
-    const B3dMesh& cylinder = object.meshes[1];
+    const ObjectMesh& cylinder = object.meshes[1];
     ASSERT_EQ(cylinder.vertices.size(), 9u);
     // Pairs of an upper (radius 1, y = 1.5) and a lower (radius 2, y = -1.5) vertex, a quarter turn apart.
     expectPoint(cylinder.vertices[1], {1, 1.5, 0});
@@ -497,7 +497,7 @@ TEST(B3dReaderGeometry, EachTransformationMovesTheVertex)
         for (const std::string all : {"", "All"}) {
             std::string line = c.line;
             line.insert(line.find_first_of(" ") == std::string::npos ? line.size() : line.find(' '), all);
-            const B3dObject object = readText("[MeshBuilder]\nVertex 1,2,3\n" + line + "\n");
+            const ObjectFile object = readText("[MeshBuilder]\nVertex 1,2,3\n" + line + "\n");
             EXPECT_EQ(problemsOf(object), "") << line;
             expectPoint(object.meshes.at(0).vertices.at(0), c.expected, line);
         }
@@ -506,7 +506,7 @@ TEST(B3dReaderGeometry, EachTransformationMovesTheVertex)
 
 TEST(B3dReaderGeometry, TransformationsMoveOnlyWhatIsAlreadyThere)
 {
-    const B3dObject object = readText("[MeshBuilder]\n"
+    const ObjectFile object = readText("[MeshBuilder]\n"
                                       "Vertex 1,0,0\n"
                                       "[MeshBuilder]\n"
                                       "Vertex 1,0,0\n"
@@ -544,9 +544,9 @@ TEST(B3dReaderGeometry, MirroringTurnsFacesOverAndNormalsFollow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const B3dObject object = readText(mesh + c.line + "\n");
+        const ObjectFile object = readText(mesh + c.line + "\n");
         EXPECT_EQ(problemsOf(object), "");
-        const B3dFace& face = object.meshes.at(0).faces.at(0);
+        const ObjectFace& face = object.meshes.at(0).faces.at(0);
         EXPECT_EQ(face.indices, c.indices);
         const auto corner = std::find(face.indices.begin(), face.indices.end(), 0) - face.indices.begin();
         expectPoint(face.normals[std::size_t(corner)], c.firstNormal);
@@ -555,7 +555,7 @@ TEST(B3dReaderGeometry, MirroringTurnsFacesOverAndNormalsFollow)
 
 TEST(B3dReaderGeometry, FaceIndicesAsTheSimulatorTakesThem)
 {
-    const B3dObject object = readText(quadThen("Face2 0,1,2\n"
+    const ObjectFile object = readText(quadThen("Face2 0,1,2\n"
                                                "Face2 2,1,0\n"   // the same two-sided face again: left out
                                                "Face2 0,1,3\n"
                                                "Face 2,1,0\n"    // one-sided: kept
@@ -563,7 +563,7 @@ TEST(B3dReaderGeometry, FaceIndicesAsTheSimulatorTakesThem)
                                                "Face 3,2,x,1\n")); // read as 3,2,0,0
     EXPECT_EQ(problemsOf(object), "12: v2 is invalid in Face\n");
     std::vector<std::vector<int>> indices;
-    for (const B3dFace& f : object.meshes.at(0).faces)
+    for (const ObjectFace& f : object.meshes.at(0).faces)
         indices.push_back(f.indices);
     EXPECT_EQ(indices, (std::vector<std::vector<int>>{{0, 1, 2, 3}, {0, 1, 2}, {0, 1, 3}, {2, 1, 0}, {1, 3, 3}, {3, 2, 0, 0}}));
 }
@@ -573,7 +573,7 @@ TEST(B3dReaderGeometry, FaceIndicesAsTheSimulatorTakesThem)
 TEST(B3dReaderMaterials, ColoursGoToTheFacesMadeSoFar)
 {
     const std::string triangle = "Vertex 0,0,0\nVertex 1,0,0\nVertex 0,1,0\n";
-    const B3dObject object = readText("[MeshBuilder]\n" + triangle +
+    const ObjectFile object = readText("[MeshBuilder]\n" + triangle +
                                       "Face 0,1,2\n"          // m0 f0
                                       "Color 255,0,0\n"       // m0 f0 red
                                       "Face 0,2,1\n"          // m0 f1 white
@@ -589,27 +589,27 @@ TEST(B3dReaderMaterials, ColoursGoToTheFacesMadeSoFar)
                                       "EmissiveColorAll 5,6,7\n");
     EXPECT_EQ(problemsOf(object), "14: SetColorAll is not a supported command - did you mean ColorAll?\n");
     const auto face = [&](std::size_t m, std::size_t f) { return object.meshes.at(m).faces.at(f); };
-    EXPECT_EQ(face(0, 0).color, (B3dColor{1, 2, 3, 4}));
-    EXPECT_EQ(face(0, 1).color, (B3dColor{1, 2, 3, 4}));
-    EXPECT_EQ(face(1, 0).color, (B3dColor{0, 0, 0, 99}));
-    EXPECT_EQ(face(1, 1).color, (B3dColor{0, 0, 0, 99}));
-    EXPECT_EQ(face(1, 2).color, (B3dColor{1, 2, 3, 4}));
-    EXPECT_EQ(face(2, 0).color, (B3dColor{255, 255, 255, 255}));
+    EXPECT_EQ(face(0, 0).color, (ObjectColor{1, 2, 3, 4}));
+    EXPECT_EQ(face(0, 1).color, (ObjectColor{1, 2, 3, 4}));
+    EXPECT_EQ(face(1, 0).color, (ObjectColor{0, 0, 0, 99}));
+    EXPECT_EQ(face(1, 1).color, (ObjectColor{0, 0, 0, 99}));
+    EXPECT_EQ(face(1, 2).color, (ObjectColor{1, 2, 3, 4}));
+    EXPECT_EQ(face(2, 0).color, (ObjectColor{255, 255, 255, 255}));
     for (const auto& [m, f] : std::vector<std::pair<std::size_t, std::size_t>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}, {1, 2}, {2, 0}})
-        EXPECT_EQ(face(m, f).emissive, (B3dColor{5, 6, 7, 255}));
+        EXPECT_EQ(face(m, f).emissive, (ObjectColor{5, 6, 7, 255}));
 
-    const B3dObject before = readText(quadThen("Color 255,0,0\nEmissiveColor 0,0,9\nFace 0,1,2\n"));
-    EXPECT_EQ(before.meshes[0].faces[0].color, (B3dColor{255, 0, 0, 255}));
-    EXPECT_EQ(before.meshes[0].faces[0].emissive, (B3dColor{0, 0, 9, 255}));
-    EXPECT_EQ(before.meshes[0].faces[1].color, (B3dColor{255, 255, 255, 255}));
-    EXPECT_EQ(before.meshes[0].faces[1].emissive, (B3dColor{0, 0, 0, 255}));
+    const ObjectFile before = readText(quadThen("Color 255,0,0\nEmissiveColor 0,0,9\nFace 0,1,2\n"));
+    EXPECT_EQ(before.meshes[0].faces[0].color, (ObjectColor{255, 0, 0, 255}));
+    EXPECT_EQ(before.meshes[0].faces[0].emissive, (ObjectColor{0, 0, 9, 255}));
+    EXPECT_EQ(before.meshes[0].faces[1].color, (ObjectColor{255, 255, 255, 255}));
+    EXPECT_EQ(before.meshes[0].faces[1].emissive, (ObjectColor{0, 0, 0, 255}));
 }
 
 TEST(B3dReaderMaterials, BlendModeTransparencyAndPicturesHoldForTheWholeMesh)
 {
     ScratchDir dir;
     test::writeBytes(dir.file("day.bmp"), "");
-    const B3dObject object = readText(quadThen("BlendMode Glow\n"
+    const ObjectFile object = readText(quadThen("BlendMode Glow\n"
                                                "Transparent 1,2,3\n"
                                                "Load day.bmp\n"
                                                "Face 0,2,1\n"
@@ -624,10 +624,10 @@ TEST(B3dReaderMaterials, BlendModeTransparencyAndPicturesHoldForTheWholeMesh)
                                   "16: DaytimeTexture missing.bmp could not be found in Load\n");
     ASSERT_EQ(object.meshes.size(), 3u);
     EXPECT_EQ(object.meshes[0].blendMode, BlendMode::Additive);
-    EXPECT_EQ(object.meshes[0].transparent, (B3dColor{1, 2, 3}));
+    EXPECT_EQ(object.meshes[0].transparent, (ObjectColor{1, 2, 3}));
     EXPECT_EQ(object.meshes[0].texturePath, dir.file("day.bmp"));
     EXPECT_EQ(object.meshes[1].blendMode, BlendMode::Normal);
-    EXPECT_EQ(object.meshes[1].transparent, (B3dColor{1, 2, 3}));
+    EXPECT_EQ(object.meshes[1].transparent, (ObjectColor{1, 2, 3}));
     EXPECT_EQ(object.meshes[1].nightTexturePath, "");
     EXPECT_EQ(object.meshes[2].texturePath, "");
     EXPECT_EQ(object.meshes[2].nightTexturePath, dir.file("day.bmp"));
@@ -706,11 +706,11 @@ TEST(B3dReaderProblems, EachProblemNamesItsLineAndReadingGoesOn)
     ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const B3dObject object = readText(c.text, c.syntax, dir.path());
+        const ObjectFile object = readText(c.text, c.syntax, dir.path());
         EXPECT_EQ(problemsOf(object), c.problems);
         // The good quad around the bad line is still there.
         EXPECT_EQ(object.faceCount(), c.faces);
-        EXPECT_TRUE(std::any_of(object.meshes.begin(), object.meshes.end(), [](const B3dMesh& m) {
+        EXPECT_TRUE(std::any_of(object.meshes.begin(), object.meshes.end(), [](const ObjectMesh& m) {
             return !m.faces.empty() && m.faces[0].indices == std::vector<int>{0, 1, 2, 3};
         }));
     }
@@ -725,9 +725,9 @@ TEST(B3dReaderProblems, HostileFilesStayBounded)
         for (int i = 0; i < 40; ++i)
             text += "Cylinder 4096,1,1,1\n";
         text += "TranslateAll 1,0,0\n";
-        const B3dObject object = readText(text);
+        const ObjectFile object = readText(text);
         std::size_t vertices = 0;
-        for (const B3dMesh& m : object.meshes)
+        for (const ObjectMesh& m : object.meshes)
             vertices += m.vertices.size();
         EXPECT_LE(vertices, kMaxObjectVertices);
         EXPECT_GT(vertices, kMaxObjectVertices - 10000);
@@ -745,7 +745,7 @@ TEST(B3dReaderProblems, HostileFilesStayBounded)
         for (int i = 0; i < 100; ++i)
             text += "TranslateAll 1,0,0\n";
         text += "Bogus\n";
-        const B3dObject object = readText(text);
+        const ObjectFile object = readText(text);
         ASSERT_EQ(object.problems.size(), 1u) << problemsOf(object);
         EXPECT_EQ(object.problems[0].message, "The object needs too much work to read; the rest of it is left out");
         EXPECT_GT(object.problems[0].line, 31);
@@ -753,7 +753,7 @@ TEST(B3dReaderProblems, HostileFilesStayBounded)
     }
     {
         // Coordinates beyond any sensible distance: those faces are left out.
-        const B3dObject object = readText(quadThen("[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 0,1,0\n"
+        const ObjectFile object = readText(quadThen("[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 0,1,0\n"
                                                    "Face 0,1,2\nScale 1e300,1,1\nScale 1e300,1,1"));
         EXPECT_EQ(problemsOf(object), "11: v1 lies too far away (beyond 1000000000 m) in a face\n");
         EXPECT_EQ(object.faceCount(), 1u);
@@ -763,14 +763,14 @@ TEST(B3dReaderProblems, HostileFilesStayBounded)
         std::string text;
         for (int i = 0; i < 10050; ++i)
             text += "Bogus\x01\n";
-        const B3dObject object = readText(text);
+        const ObjectFile object = readText(text);
         ASSERT_EQ(object.problems.size(), kMaxListedProblems + 1);
-        EXPECT_EQ(object.problems[0], (B3dProblem{1, "The command Bogus? is not supported"}));
-        EXPECT_EQ(object.problems.back(), (B3dProblem{10000, "50 more problems are not listed"}));
+        EXPECT_EQ(object.problems[0], (ObjectProblem{1, "The command Bogus? is not supported"}));
+        EXPECT_EQ(object.problems.back(), (ObjectProblem{10000, "50 more problems are not listed"}));
     }
     {
         // Long text from the file is cut short in messages.
-        const B3dObject object = readText(std::string(5000, 'x'));
+        const ObjectFile object = readText(std::string(5000, 'x'));
         ASSERT_EQ(object.problems.size(), 1u);
         EXPECT_EQ(object.problems[0].message, "The command " + std::string(60, 'x') + "... is not supported");
     }
@@ -791,7 +791,7 @@ TEST(B3dReaderFile, LoadNamesResolveAgainstTheObjectFilesFolder)
     // The current folder holds side.bmp, but names are looked up beside the object file, and a
     // name that starts with a separator is no exception.
     test::CurrentFolder current(elsewhere.path());
-    const B3dObject object = readB3dFile(objectDir.file("body.b3d"));
+    const ObjectFile object = readB3dFile(objectDir.file("body.b3d"));
     ASSERT_EQ(object.meshes.size(), 3u);
     EXPECT_EQ(object.meshes[0].texturePath, objectDir.file("Tex/Roof.BMP"));
     EXPECT_EQ(object.meshes[1].textureName, "side.bmp");

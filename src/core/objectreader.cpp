@@ -1,4 +1,4 @@
-#include "core/b3dreader.h"
+#include "core/objectreader.h"
 
 #include "core/error.h"
 #include "core/filelookup.h"
@@ -229,7 +229,7 @@ public:
         finish();
     }
 
-    B3dObject take() { return std::move(object_); }
+    ObjectFile take() { return std::move(object_); }
 
 private:
     // ---- lines -------------------------------------------------------------------------------
@@ -440,10 +440,10 @@ private:
 
     // The mesh being built; a file may start without "[MeshBuilder]", and its first mesh then
     // starts at its first command.
-    B3dMesh& mesh()
+    ObjectMesh& mesh()
     {
         if (object_.meshes.empty()) {
-            B3dMesh first;
+            ObjectMesh first;
             first.line = line_;
             object_.meshes.push_back(std::move(first));
             implicitMesh_ = true;
@@ -455,15 +455,15 @@ private:
     {
         atMostNone();
         dropEmptyImplicitMesh();
-        B3dMesh next;
+        ObjectMesh next;
         next.line = line_;
         object_.meshes.push_back(std::move(next));
         implicitMesh_ = false;
         sawMeshBuilder_ = true;
         vertexNormals_.clear();
         face2Keys_.clear();
-        newFaceColor_ = B3dColor{255, 255, 255, 255};
-        newFaceEmissive_ = B3dColor{0, 0, 0, 255};
+        newFaceColor_ = ObjectColor{255, 255, 255, 255};
+        newFaceEmissive_ = ObjectColor{0, 0, 0, 255};
         lightMap_ = false;
     }
 
@@ -492,7 +492,7 @@ private:
         return false;
     }
 
-    void addVertex(B3dMesh& m, const Point3& p, const Point3& normal)
+    void addVertex(ObjectMesh& m, const Point3& p, const Point3& normal)
     {
         m.vertices.push_back(p);
         m.texCoords.emplace_back();
@@ -500,9 +500,9 @@ private:
         ++vertexCount_;
     }
 
-    B3dFace newFace(std::vector<int> indices, bool twoSided)
+    ObjectFace newFace(std::vector<int> indices, bool twoSided)
     {
-        B3dFace f;
+        ObjectFace f;
         f.normals.reserve(indices.size());
         for (const int index : indices)
             f.normals.push_back(vertexNormals_[static_cast<std::size_t>(index)]);
@@ -524,14 +524,14 @@ private:
         atMost(6);
         const Point3 p{number(0, "vX", 0, 0), number(1, "vY", 0, 0), number(2, "vZ", 0, 0)};
         const Point3 n{number(3, "nX", 0, 0), number(4, "nY", 0, 0), number(5, "nZ", 0, 0)};
-        B3dMesh& m = mesh();
+        ObjectMesh& m = mesh();
         if (roomFor(1, 0))
             addVertex(m, p, normalized(n));
     }
 
     void face(bool twoSided)
     {
-        B3dMesh& m = mesh();
+        ObjectMesh& m = mesh();
         if (fields_.size() < 3) {
             problem("At least 3 arguments are required in " + name());
             return;
@@ -583,7 +583,7 @@ private:
         const double x = number(0, "HalfWidth", 0, 1);
         const double y = number(1, "HalfHeight", x, 1);
         const double z = number(2, "HalfDepth", x, 1);
-        B3dMesh& m = mesh();
+        ObjectMesh& m = mesh();
         if (!roomFor(8, 24))
             return;
         const int v = static_cast<int>(m.vertices.size());
@@ -615,7 +615,7 @@ private:
         const bool lowerCap = lower > 0;
         upper = std::fabs(upper);
         lower = std::fabs(lower);
-        B3dMesh& m = mesh();
+        ObjectMesh& m = mesh();
         const std::size_t sides = static_cast<std::size_t>(n);
         if (!roomFor(2 * sides, 4 * sides + (upperCap ? sides : 0) + (lowerCap ? sides : 0)))
             return;
@@ -641,7 +641,7 @@ private:
         const int count = 2 * n;
         for (int i = 0; i < n; ++i) {
             const int corners[4] = {(2 * i + 2) % count, (2 * i + 3) % count, 2 * i + 1, 2 * i};
-            B3dFace f = newFace({v + corners[0], v + corners[1], v + corners[2], v + corners[3]}, false);
+            ObjectFace f = newFace({v + corners[0], v + corners[1], v + corners[2], v + corners[3]}, false);
             for (std::size_t k = 0; k < 4; ++k)
                 f.normals[k] = normals[static_cast<std::size_t>(corners[k])];
             m.faces.push_back(std::move(f));
@@ -670,15 +670,15 @@ private:
             return;
         const std::size_t first = all ? 0 : object_.meshes.size() - 1;
         for (std::size_t i = first; i < object_.meshes.size(); ++i) {
-            B3dMesh& m = object_.meshes[i];
+            ObjectMesh& m = object_.meshes[i];
             std::size_t corners = 0;
-            for (const B3dFace& f : m.faces)
+            for (const ObjectFace& f : m.faces)
                 corners += f.indices.size();
             if (!spend(m.vertices.size() + corners))
                 return;
             for (Point3& p : m.vertices)
                 p = onVertex(p);
-            for (B3dFace& f : m.faces) {
+            for (ObjectFace& f : m.faces) {
                 for (Point3& n : f.normals)
                     n = onNormal(n);
                 if (flip) {
@@ -769,9 +769,9 @@ private:
     void color(bool all)
     {
         atMost(4);
-        const B3dColor c{colorValue(0, "Red", 0, 0), colorValue(1, "Green", 0, 0), colorValue(2, "Blue", 0, 0),
+        const ObjectColor c{colorValue(0, "Red", 0, 0), colorValue(1, "Green", 0, 0), colorValue(2, "Blue", 0, 0),
                          colorValue(3, "Alpha", 255, 255)};
-        paint(all, [&](B3dFace& f) { f.color = c; });
+        paint(all, [&](ObjectFace& f) { f.color = c; });
         if (all)
             newFaceColor_ = c;
     }
@@ -779,8 +779,8 @@ private:
     void emissiveColor(bool all)
     {
         atMost(3);
-        const B3dColor c{colorValue(0, "Red", 0, 0), colorValue(1, "Green", 0, 0), colorValue(2, "Blue", 0, 0), 255};
-        paint(all, [&](B3dFace& f) { f.emissive = c; });
+        const ObjectColor c{colorValue(0, "Red", 0, 0), colorValue(1, "Green", 0, 0), colorValue(2, "Blue", 0, 0), 255};
+        paint(all, [&](ObjectFace& f) { f.emissive = c; });
         if (all)
             newFaceEmissive_ = c;
     }
@@ -794,7 +794,7 @@ private:
         for (std::size_t i = all ? 0 : object_.meshes.size() - 1; i < object_.meshes.size(); ++i) {
             if (!spend(object_.meshes[i].faces.size()))
                 return;
-            for (B3dFace& f : object_.meshes[i].faces)
+            for (ObjectFace& f : object_.meshes[i].faces)
                 onFace(f);
         }
     }
@@ -802,7 +802,7 @@ private:
     void transparent()
     {
         atMost(3);
-        B3dMesh& m = mesh();
+        ObjectMesh& m = mesh();
         if (fields_.empty()) {
             problem("No color was specified in " + name() + " - This may produce unexpected results.");
             if (lastTransparent_) {
@@ -810,7 +810,7 @@ private:
                 return;
             }
         }
-        const B3dColor c{colorValue(0, "Red", 0, 0), colorValue(1, "Green", 0, 0), colorValue(2, "Blue", 0, 0), 255};
+        const ObjectColor c{colorValue(0, "Red", 0, 0), colorValue(1, "Green", 0, 0), colorValue(2, "Blue", 0, 0), 255};
         m.transparent = c;
         lastTransparent_ = c;
     }
@@ -849,7 +849,7 @@ private:
     void load()
     {
         atMost(2);
-        B3dMesh& m = mesh();
+        ObjectMesh& m = mesh();
         m.textureName = given(0) ? std::string(fields_[0]) : std::string();
         m.texturePath.clear();
         m.nightTextureName.clear();
@@ -929,7 +929,7 @@ private:
             coordinate(3, "LX");
             coordinate(4, "LY");
         }
-        B3dMesh& m = mesh();
+        ObjectMesh& m = mesh();
         if (index < 0 || static_cast<std::size_t>(index) >= m.vertices.size()) {
             problem("VertexIndex references a non-existing vertex in " + name());
             return;
@@ -947,8 +947,8 @@ private:
         const auto farAway = [](const Point3& p) {
             return !(std::fabs(p.x) <= kFarAway && std::fabs(p.y) <= kFarAway && std::fabs(p.z) <= kFarAway);
         };
-        for (B3dMesh& m : object_.meshes) {
-            std::erase_if(m.faces, [&](const B3dFace& f) {
+        for (ObjectMesh& m : object_.meshes) {
+            std::erase_if(m.faces, [&](const ObjectFace& f) {
                 for (std::size_t j = 0; j < f.indices.size(); ++j) {
                     if (farAway(m.vertices[static_cast<std::size_t>(f.indices[j])])) {
                         line_ = f.line;
@@ -959,13 +959,13 @@ private:
                 }
                 return false;
             });
-            for (B3dFace& f : m.faces)
+            for (ObjectFace& f : m.faces)
                 for (Point3& n : f.normals)
                     if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z))
                         n = {};
         }
         std::stable_sort(object_.problems.begin(), object_.problems.end(),
-                         [](const B3dProblem& a, const B3dProblem& b) { return a.line < b.line; });
+                         [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
         if (unlisted_ > 0)
             object_.problems.push_back({object_.problems.back().line,
                                         std::to_string(unlisted_) + " more problems are not listed"});
@@ -973,7 +973,7 @@ private:
 
     std::string folder_;
     bool b3d_;
-    B3dObject object_;
+    ObjectFile object_;
     int line_ = 0;
     std::string_view name_;
     std::vector<std::string_view> fields_;
@@ -984,9 +984,9 @@ private:
     bool implicitMesh_ = false;
     std::vector<Point3> vertexNormals_;  // of the current mesh's vertices, as the file gave them
     std::unordered_set<std::string> face2Keys_;
-    B3dColor newFaceColor_{255, 255, 255, 255};
-    B3dColor newFaceEmissive_{0, 0, 0, 255};
-    std::optional<B3dColor> lastTransparent_;
+    ObjectColor newFaceColor_{255, 255, 255, 255};
+    ObjectColor newFaceEmissive_{0, 0, 0, 255};
+    std::optional<ObjectColor> lastTransparent_;
     bool lightMap_ = false;
 
     std::size_t vertexCount_ = 0;
@@ -1011,7 +1011,7 @@ private:
 
 }  // namespace
 
-std::size_t B3dObject::faceCount() const
+std::size_t ObjectFile::faceCount() const
 {
     std::size_t count = 0;
     for (const auto& mesh : meshes)
@@ -1019,7 +1019,7 @@ std::size_t B3dObject::faceCount() const
     return count;
 }
 
-B3dObject readObject(std::string_view bytes, const std::string& folder, ObjectSyntax syntax)
+ObjectFile readObject(std::string_view bytes, const std::string& folder, ObjectSyntax syntax)
 {
     const std::string text = decodeText(bytes);
     Reader reader(folder, syntax);
@@ -1027,7 +1027,7 @@ B3dObject readObject(std::string_view bytes, const std::string& folder, ObjectSy
     return reader.take();
 }
 
-B3dObject readB3d(std::string_view bytes, const std::string& folder)
+ObjectFile readB3d(std::string_view bytes, const std::string& folder)
 {
     return readObject(bytes, folder, ObjectSyntax::B3d);
 }
@@ -1038,7 +1038,7 @@ ObjectSyntax objectSyntaxOf(const std::string& fileName)
     return lowered(extension) == ".csv" ? ObjectSyntax::Csv : ObjectSyntax::B3d;
 }
 
-B3dObject readObjectFile(const std::string& fileName)
+ObjectFile readObjectFile(const std::string& fileName)
 {
     if (fileName.empty())
         throwFileError(FileErrorCode::FileNotFound);
@@ -1053,6 +1053,6 @@ B3dObject readObjectFile(const std::string& fileName)
     return readObject(file.bytes, std::filesystem::path(fileName).parent_path().string(), objectSyntaxOf(fileName));
 }
 
-B3dObject readB3dFile(const std::string& fileName) { return readObjectFile(fileName); }
+ObjectFile readB3dFile(const std::string& fileName) { return readObjectFile(fileName); }
 
 }  // namespace morvel
