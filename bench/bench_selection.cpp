@@ -1,7 +1,8 @@
-// One mouse move of a running selection in the texture window, on a 4096 x 4096 and on a
-// 641 x 441 24-bit bitmap: as the window does it (one stat() finds the file unchanged, so it is
-// not decoded again, and only the old and new outlines are repainted), beside the same move with
-// the file decoded afresh and the whole area repainted. Each move includes the repaint it causes.
+// One mouse move of a running selection in the texture window, on a 6000 x 4000 (a 24-megapixel
+// camera picture), a 4096 x 4096 and a 641 x 441 24-bit bitmap: as the window does it (one stat()
+// finds the file unchanged, so it is not decoded again, and only the old and new outlines are
+// repainted), beside the same move with the file decoded afresh and the whole area repainted.
+// Each move includes the repaint it causes. Also the load of each bitmap file on its own.
 
 #include "core/sidetextures.h"
 #include "desktop/dialogs.h"
@@ -26,7 +27,10 @@ namespace {
 // Counts error boxes instead of showing them.
 class CountingHost final : public morvel::DialogHost {
 public:
-    std::optional<QString> askFileName(QWidget*, morvel::FileDialogKind, const QString&) override { return {}; }
+    std::optional<QString> askFileName(QWidget*, morvel::FileDialogKind, const QString&, const QStringList&) override
+    {
+        return {};
+    }
     void showMessage(QWidget*, const QString&) override {}
     bool confirm(QWidget*, const QString&) override { return false; }
     void showError(QWidget*, const QString&) override { ++errors; }
@@ -35,6 +39,7 @@ public:
 
 struct Pictures {
     QTemporaryDir dir;
+    QString camera;
     QString large;
     QString small;
 };
@@ -55,6 +60,7 @@ const Pictures& pictures()
                 std::abort();
             return path;
         };
+        p->camera = write("camera.bmp", 6000, 4000);
         p->large = write("large.bmp", 4096, 4096);
         p->small = write("small.bmp", 641, 441);
         return p;
@@ -62,13 +68,23 @@ const Pictures& pictures()
     return *made;
 }
 
-enum class Size { Large, Small };
+enum class Size { Camera, Large, Small };
+
+const QString& pictureOf(Size size)
+{
+    switch (size) {
+    case Size::Camera: return pictures().camera;
+    case Size::Large: return pictures().large;
+    case Size::Small: break;
+    }
+    return pictures().small;
+}
 
 // The window shown with the picture loaded and a selection started at (30, 40).
 class Window {
 public:
     explicit Window(Size size)
-        : path_(size == Size::Large ? pictures().large : pictures().small)
+        : path_(pictureOf(size))
     {
         morvel::setDialogHost(&host_);
         SideTextures[0] = tkep{};
@@ -127,6 +143,20 @@ void BM_SelectionMoveDecodingEachTime(benchmark::State& state, Size size)
     window.check(state);
 }
 
+// Reading and decoding the file, as "Kép betöltése" does.
+void BM_LoadBitmap(benchmark::State& state, Size size)
+{
+    const std::string path = pictureOf(size).toStdString();
+    for (auto _ : state) {
+        const morvel::DecodedPicture picture = morvel::decodePictureFile(path);
+        benchmark::DoNotOptimize(picture.image.constBits());
+    }
+}
+
+BENCHMARK_CAPTURE(BM_LoadBitmap, camera_6000x4000, Size::Camera)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadBitmap, large_4096x4096, Size::Large)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SelectionMove, camera_6000x4000, Size::Camera)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SelectionMoveDecodingEachTime, camera_6000x4000, Size::Camera)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SelectionMove, large_4096x4096, Size::Large)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SelectionMoveDecodingEachTime, large_4096x4096, Size::Large)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SelectionMove, small_641x441, Size::Small)->Unit(benchmark::kMicrosecond);

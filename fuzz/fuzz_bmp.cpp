@@ -3,5 +3,5 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    return morvel::fuzz::decodeAsPicture("bmp", morvel::PictureKind::Bitmap, data, size);
+    return morvel::fuzz::decodeAsPicture(morvel::PictureKind::Bitmap, data, size);
 }

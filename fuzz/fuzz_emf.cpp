@@ -1,7 +1,15 @@
-// Arbitrary bytes as a .emf file: an enhanced metafile (structure check, then the helper program).
+// Arbitrary bytes as a .emf file: the structure check, then the helper program's drawing code in
+// process. Seeded with enhanced metafiles; a mutation may turn one into a Windows metafile, which
+// the helper would draw as such too.
 #include "fuzz_picture.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    morvel::fuzz::startGuiApplication(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    return morvel::fuzz::decodeAsPicture("emf", morvel::PictureKind::Metafile, data, size);
+    return morvel::fuzz::drawAsMetafile(data, size);
 }

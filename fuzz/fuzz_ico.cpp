@@ -3,5 +3,5 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    return morvel::fuzz::decodeAsPicture("ico", morvel::PictureKind::Icon, data, size);
+    return morvel::fuzz::decodeAsPicture(morvel::PictureKind::Icon, data, size);
 }

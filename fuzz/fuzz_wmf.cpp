@@ -1,7 +1,14 @@
-// Arbitrary bytes as a .wmf file: a Windows metafile (structure check, then the helper program).
+// Arbitrary bytes as a .wmf file: the structure check, then the helper program's drawing code in
+// process. Seeded with Windows metafiles; either format is drawn, as the helper does.
 #include "fuzz_picture.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    morvel::fuzz::startGuiApplication(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    return morvel::fuzz::decodeAsPicture("wmf", morvel::PictureKind::Metafile, data, size);
+    return morvel::fuzz::drawAsMetafile(data, size);
 }

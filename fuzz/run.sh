@@ -3,9 +3,13 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, and runs each for a fixed time from a fresh
 # seed corpus. Fails on any crash, leak, timeout or memory blow-up; crashing inputs are kept in
 # <build>/artifacts/.
+# Each target starts from its seeds (fuzz/seeds/<target>.sh) and the inputs earlier runs found
+# (fuzz/corpus/<target>/, kept in the repository).
 #   FUZZ_SECONDS  time per target (default 60)
 #   FUZZ_BUILD    build folder (default build-fuzz)
 #   FUZZ_GUI      ON or OFF: with or without the Qt targets (default ON when Qt 6 is installed)
+#   FUZZ_TARGETS  only these targets (names separated by blanks; default all)
+#   FUZZ_MERGE    1: add the inputs that reach new code to fuzz/corpus/<target>/, to commit
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,6 +47,13 @@ quietly env CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_T
 named=$(grep -v '^[[:space:]]*#' fuzz/CMakeLists.txt | grep -oE 'morvel_fuzz_target\([[:space:]]*fuzz_[A-Za-z0-9_]+' |
         sed -E 's/.*\([[:space:]]*//' | sort -u || true)
 known=$(cmake --build "$build" --target help | sed -nE 's/^(fuzz_[A-Za-z0-9_]+):.*/\1/p' | sort -u)
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  wanted=""
+  for t in $named; do
+    [[ " $FUZZ_TARGETS " == *" $t "* ]] && wanted+="$t "
+  done
+  named=$wanted
+fi
 targets=()
 for t in $named; do
   if grep -qx "$t" <<<"$known"; then
@@ -62,6 +73,8 @@ mkdir -p "$build/artifacts"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Memory that system libraries (fontconfig for metafile text) keep for the life of the process.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/.ci/lsan.supp:print_suppressions=0}"
 
 failed=()
 for t in "${targets[@]}"; do
@@ -69,11 +82,26 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus"
   [ -f "fuzz/seeds/$t.sh" ] && bash "fuzz/seeds/$t.sh" "$corpus"
   [ -d "fuzz/corpus/$t" ] && cp -R "fuzz/corpus/$t/." "$corpus/"
+  touch "$work/$t.log.start"
   log="$work/$t.log"
-  if "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # The metafile targets run libwmf and libemf2svg in process, where an input that keeps them
+  # busy has no time limit to end it as the helper program's has (metafile_process.h). They fuzz
+  # in libFuzzer's fork mode, which sets such an input aside (kept as a timeout-* artifact) and
+  # goes on; a crash, a leak or a broken promise still fails the run.
+  mode=()
+  case "$t" in
+    fuzz_emf|fuzz_wmf) mode=(-fork=1 -ignore_timeouts=1) ;;
+  esac
+  if "$build/fuzz/$t" "${mode[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$build/artifacts/$t-" "$corpus" >"$log" 2>&1; then
-    runs=$(sed -nE 's/^stat::number_of_executed_units:[[:space:]]*([0-9]+).*/\1/p' "$log" | tail -n 1)
-    echo "fuzz: $t passed (${runs:-?} runs in ${seconds} s, corpus $(find "$corpus" -type f | wc -l) inputs)"
+    runs=$(sed -nE 's/^stat::number_of_executed_units:[[:space:]]*([0-9]+).*/\1/p; s/^#([0-9]+):.*/\1/p' "$log" | tail -n 1)
+    slow=$(find "$build/artifacts" -name "$t-timeout-*" -newer "$log.start" | wc -l)
+    echo "fuzz: $t passed (${runs:-?} runs in ${seconds} s, corpus $(find "$corpus" -type f | wc -l) inputs${mode:+, $slow slow inputs set aside})"
+    if [ "${FUZZ_MERGE:-0}" = 1 ]; then
+      mkdir -p "fuzz/corpus/$t"
+      "$build/fuzz/$t" -merge=1 -timeout=10 -rss_limit_mb=2048 "fuzz/corpus/$t" "$corpus" >"$work/$t.merge.log" 2>&1 || cat "$work/$t.merge.log"
+      echo "fuzz: $t corpus now $(find "fuzz/corpus/$t" -type f | wc -l) inputs, $(( $(du -sb "fuzz/corpus/$t" | cut -f1) / 1024 )) KB"
+    fi
   else
     echo "fuzz: $t FAILED; the end of its log:"
     tail -n 60 "$log"

@@ -1,109 +1,74 @@
 #include "pictures/metafile_process.h"
 
-#include "pictures/descriptor_io.h"
+#include "core/error.h"
+#include "core/messages.h"
 #include "pictures/picture_format.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
 #include <QtGlobal>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
-#include <string>
-#include <thread>
+#include <mutex>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
-extern char** environ;
+// Present only when AddressSanitizer's run-time is linked in (a sanitizer or fuzzing build,
+// whose helper program is built the same way).
+extern "C" void __asan_init() __attribute__((weak));
 
 namespace morvel::picture {
 
 namespace {
 
-// Long enough for a large, busy picture; short enough that a stalled decoder is given up on
-// before anyone (the fuzzing run, which allows ten seconds an input, included) thinks Morvel hung.
-constexpr auto kTimeLimit = std::chrono::seconds(8);
+constexpr const char* kHelperName = MORVEL_PICTURE_DECODER_NAME;
 
-// Starts the helper with input as its standard input and output as its standard output
-// (standard error goes nowhere); 0 when it cannot be started.
-pid_t startHelper(const std::string& path, int input, int output, int nothing)
+void setLimit(int resource, rlim_t soft, rlim_t hard)
 {
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return 0;
-    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, nothing, STDERR_FILENO);
-    std::string program = path;
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ) != 0)
-        pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    const rlimit limit{soft, hard};
+    ::setrlimit(resource, &limit);
 }
 
-// Waits for the helper to end, at most kTimeLimit; a helper still running then is killed.
-// True when it ended by itself with status 0.
-bool helperSucceeded(pid_t pid)
+// Run in the helper's process before it starts: no core files, cpuSeconds of processor time
+// (SIGXCPU, then SIGKILL a second later), no output beyond the largest picture, and 1.5 GiB of
+// address space (the largest picture needs about 600 MiB). Not the address space under
+// AddressSanitizer, which reserves far more and limits memory through its own options.
+void limitResources(int cpuSeconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
-    auto pause = std::chrono::microseconds(200);
-    for (;;) {
-        int status = 0;
-        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (ended < 0 && errno != EINTR)
-            return false;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            return false;
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(10));
-    }
+    setLimit(RLIMIT_CORE, 0, 0);
+    setLimit(RLIMIT_CPU, static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds) + 1);
+    setLimit(RLIMIT_FSIZE, kMaxPixelBytes + 4096, kMaxPixelBytes + 4096);
+    if (&__asan_init == nullptr)
+        setLimit(RLIMIT_AS, rlim_t{1536} << 20, rlim_t{1536} << 20);
 }
 
-QImage readPicture(int output)
+std::mutex& overrideMutex()
 {
-    struct stat st {};
-    std::int32_t size[2] = {0, 0};
-    if (::fstat(output, &st) != 0 || !readAllAt(output, size, sizeof size, 0))
-        return {};
-    if (!sizeWithinLimits(size[0], size[1]))
-        return {};
-    const auto pixelBytes = static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]) * 4;
-    if (static_cast<std::uint64_t>(st.st_size) != sizeof size + pixelBytes)
-        return {};
-    QImage image(size[0], size[1], QImage::Format_RGB32);
-    if (image.isNull() || static_cast<std::size_t>(image.sizeInBytes()) != pixelBytes)
-        return {};
-    if (!readAllAt(output, image.bits(), pixelBytes, sizeof size))
-        return {};
-    return image;
+    static std::mutex mutex;
+    return mutex;
 }
 
-}  // namespace
+std::string& overridePath()
+{
+    static std::string path;
+    return path;
+}
 
-std::string pictureDecoderPath()
+std::string searchedDecoderPath()
 {
     static const std::string found = [] {
         std::vector<std::filesystem::path> candidates;
         std::error_code ec;
         const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (!ec) {
-            candidates.push_back(program.parent_path() / MORVEL_PICTURE_DECODER_NAME);
+            candidates.push_back(program.parent_path() / kHelperName);
             candidates.push_back(program.parent_path() / MORVEL_PICTURE_DECODER_FROM_BINDIR);
         }
         candidates.emplace_back(MORVEL_PICTURE_DECODER_BUILT);
@@ -111,31 +76,123 @@ std::string pictureDecoderPath()
             if (::access(candidate.c_str(), X_OK) == 0)
                 return candidate.lexically_normal().string();
         }
-        qWarning("morvel: the helper program %s is missing; metafiles cannot be shown", MORVEL_PICTURE_DECODER_NAME);
+        qWarning("morvel: the helper program %s is missing; metafiles cannot be shown", kHelperName);
         return std::string();
     }();
     return found;
 }
 
-QImage renderMetafileInHelper(std::string_view bytes)
+[[noreturn]] void notInstalled(const std::string& why) { throw Error(msg::metafileSupportMissing(why)); }
+
+// The picture the helper wrote into output, which must be exactly the header and the pixels it
+// announces.
+QImage readPicture(QFile& output)
+{
+    std::int32_t size[2] = {0, 0};
+    if (!output.seek(0) || output.read(reinterpret_cast<char*>(size), sizeof size) != static_cast<qint64>(sizeof size)
+        || !sizeWithinLimits(size[0], size[1]))
+        return {};
+    const auto pixelBytes = static_cast<qint64>(size[0]) * size[1] * 4;
+    if (output.size() != static_cast<qint64>(sizeof size) + pixelBytes)
+        return {};
+    QImage image(size[0], size[1], QImage::Format_RGB32);
+    if (image.isNull() || image.sizeInBytes() != pixelBytes)
+        throw Error(msg::MetafileTooLarge);
+    if (output.read(reinterpret_cast<char*>(image.bits()), pixelBytes) != pixelBytes)
+        return {};
+    return image;
+}
+
+}  // namespace
+
+MetafileLimits metafileLimits(int width, int height)
+{
+    // 3 s of processor time, and 1 s more for each 16 million pixels (4 s more for the largest
+    // picture); a second more of waiting, for a helper slowed by a busy machine.
+    constexpr std::int64_t kPixelsPerSecond = std::int64_t{16} << 20;
+    const std::int64_t pixels = std::int64_t{std::max(width, 0)} * std::max(height, 0);
+    const int cpuSeconds = 3 + static_cast<int>((pixels + kPixelsPerSecond - 1) / kPixelsPerSecond);
+    return {std::chrono::seconds(cpuSeconds + 1), cpuSeconds};
+}
+
+std::string pictureDecoderPath()
+{
+    {
+        const std::lock_guard lock(overrideMutex());
+        const std::string& path = overridePath();
+        if (!path.empty())
+            return ::access(path.c_str(), F_OK) == 0 ? path : std::string();
+    }
+    return searchedDecoderPath();
+}
+
+void setPictureDecoderPath(const std::string& path)
+{
+    const std::lock_guard lock(overrideMutex());
+    overridePath() = path;
+}
+
+QImage renderMetafileInHelper(std::string_view bytes, const MetafileLayout& layout)
 {
     const std::string helper = pictureDecoderPath();
     if (helper.empty())
-        return {};
-    // The bytes go in, and the pixels come back, through files in memory: no pipe to keep
-    // flowing while waiting, and the helper's output is all there once it has ended.
-    const FileDescriptor input(::memfd_create("morvel-metafile", MFD_CLOEXEC));
-    const FileDescriptor output(::memfd_create("morvel-picture", MFD_CLOEXEC));
-    const FileDescriptor nothing(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-    if (!input.valid() || !output.valid() || !nothing.valid())
-        return {};
-    if (!writeAll(input.get(), bytes.data(), bytes.size()) || ::lseek(input.get(), 0, SEEK_SET) != 0)
-        return {};
+        notInstalled(std::string(kHelperName) + " is missing");
 
-    const pid_t pid = startHelper(helper, input.get(), output.get(), nothing.get());
-    if (pid == 0 || !helperSucceeded(pid))
-        return {};
-    return readPicture(output.get());
+    // The pixels come back through a file in memory, which the helper writes as a file of its
+    // own: read straight into the picture afterwards, with no pipe to keep flowing meanwhile.
+    QFile output;
+    const int outputFd = ::memfd_create("morvel-picture", MFD_CLOEXEC);
+    if (outputFd < 0
+        || !output.open(outputFd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        if (outputFd >= 0)
+            ::close(outputFd);
+        throw Error(msg::MetafileTooLarge);  // no memory left even for the picture's file
+    }
+
+    QProcess process;
+    process.setProgram(QFile::decodeName(helper.c_str()));
+    process.setStandardOutputFile(QStringLiteral("/proc/self/fd/%1").arg(outputFd));
+    process.setStandardErrorFile(QProcess::nullDevice());
+    const MetafileLimits limits = metafileLimits(layout.width, layout.height);
+    process.setChildProcessModifier([cpuSeconds = limits.cpuSeconds] { limitResources(cpuSeconds); });
+    const QDeadlineTimer deadline(limits.time);
+    process.start(QIODevice::WriteOnly);
+    if (!process.waitForStarted(static_cast<int>(deadline.remainingTime())))
+        notInstalled(std::string(kHelperName) + " cannot be started");
+    // The bytes go in through a pipe, which QProcess keeps flowing while it waits.
+    process.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    process.closeWriteChannel();
+    if (!process.waitForFinished(static_cast<int>(deadline.remainingTime()))
+        && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(-1);
+        throw Error(msg::MetafileTooSlow);
+    }
+
+    if (process.exitStatus() == QProcess::CrashExit) {
+        // Ended by a signal: the processor-time limit's, or the decoder crashing.
+        const int signal = process.exitCode();
+        if (signal == SIGXCPU || signal == SIGKILL)
+            throw Error(msg::MetafileTooSlow);
+        throw Error(msg::MetafileDecoderCrashed);
+    }
+    switch (static_cast<HelperExit>(process.exitCode())) {
+    case HelperExit::Drawn:
+        break;
+    case HelperExit::NotValid:
+        throw Error(msg::MetafileNotValid);
+    case HelperExit::OutOfMemory:
+        throw Error(msg::MetafileTooLarge);
+    case HelperExit::DecoderUnusable:
+        notInstalled("libwmf finds no fonts; fonts-urw-base35 is missing");
+    case HelperExit::Failed:
+    default:
+        notInstalled(std::string(kHelperName) + " does not work");
+    }
+    QImage image = readPicture(output);
+    if (image.isNull())
+        notInstalled(std::string(kHelperName) + " does not work");
+    return image;
 }
 
 }  // namespace morvel::picture

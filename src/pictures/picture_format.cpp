@@ -1,7 +1,8 @@
 #include "pictures/picture_format.h"
-#include "core/messages.h"
 
 #include "core/error.h"
+#include "core/messages.h"
+#include "pictures/littleendian.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,20 +12,10 @@ namespace morvel::picture {
 
 namespace {
 
-// Little-endian fields of a byte string; the caller has checked that they lie within it.
-std::uint16_t u16(std::string_view b, std::size_t at)
-{
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at])
-                                      | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-
-std::uint32_t u32(std::string_view b, std::size_t at)
-{
-    return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
-}
-
-std::int16_t s16(std::string_view b, std::size_t at) { return static_cast<std::int16_t>(u16(b, at)); }
-std::int32_t s32(std::string_view b, std::size_t at) { return static_cast<std::int32_t>(u32(b, at)); }
+using le::s16;
+using le::s32;
+using le::u16;
+using le::u32;
 
 std::uint32_t u32BigEndian(std::string_view b, std::size_t at)
 {

@@ -1,8 +1,8 @@
 #include "pictures/picturefile.h"
-#include "core/messages.h"
 
-#include "pictures/descriptor_io.h"
 #include "core/error.h"
+#include "core/messages.h"
+#include "core/wholefile.h"
 #include "pictures/metafile_process.h"
 #include "pictures/picture_format.h"
 
@@ -10,11 +10,7 @@
 #include <QByteArray>
 #include <QImageReader>
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <array>
 
 namespace morvel {
 
@@ -22,6 +18,15 @@ namespace {
 
 // No picture Morvel can show comes near this; a larger file is not read at all.
 constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
+
+// Each extension Morvel reads and the kind of picture it names.
+constexpr std::array<std::string_view, 4> kExtensions = {"bmp", "ico", "emf", "wmf"};
+constexpr std::array<PictureKind, 4> kKindOfExtension = {PictureKind::Bitmap, PictureKind::Icon,
+                                                         PictureKind::Metafile, PictureKind::Metafile};
+
+// Qt's image readers refuse to allocate more than this, in MiB: Morvel's own limit on a picture,
+// so that every picture within it loads and nothing beyond it is attempted.
+constexpr int kReaderAllocationMiB = static_cast<int>(picture::kMaxPixelBytes >> 20);
 
 // The text after the last dot of the name's last part; a dot in a folder name does not count.
 // Both "/" and "\" end a folder name, as in the rest of Morvel.
@@ -35,50 +40,46 @@ std::string extensionOf(const std::string& fileName)
     return fileName.substr(dot + 1);
 }
 
-std::string lowerAscii(std::string text)
+std::string lowerAscii(std::string_view text)
 {
-    for (char& c : text) {
+    std::string lower(text);
+    for (char& c : lower) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    return text;
+    return lower;
+}
+
+const char* notValidMessage(PictureKind kind)
+{
+    switch (kind) {
+    case PictureKind::Bitmap: return msg::BitmapNotValid;
+    case PictureKind::Icon: return msg::IconNotValid;
+    case PictureKind::Metafile: break;
+    }
+    return msg::MetafileNotValid;
 }
 
 // The whole file. Only a regular file opens: a folder, a device or a pipe does not (and
-// opening does not wait for a pipe's writer). tooLarge is set instead of reading a huge file.
-std::string readPictureFile(const std::string& fileName, bool& tooLarge)
+// opening does not wait for a pipe's writer). A file too large for any picture is not valid.
+std::string readPictureFile(const std::string& fileName, PictureKind kind)
 {
-    const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat st {};
-    if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw Error(msg::cannotOpenFile(fileName));
-    tooLarge = static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes;
-    std::string bytes;
-    if (tooLarge)
-        return bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n == 0)
-            return bytes;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw Error(msg::StreamReadError);
-        }
-        if (bytes.size() + static_cast<std::size_t>(n) > kMaxFileBytes) {
-            tooLarge = true;
-            return {};
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+    WholeFile file = readWholeFile(fileName, kMaxFileBytes, FileKinds::RegularOnly);
+    switch (file.status) {
+    case WholeFileStatus::Read: break;
+    case WholeFileStatus::OpenFailed:
+    case WholeFileStatus::NotRegular: throw Error(msg::cannotOpenFile(fileName));
+    case WholeFileStatus::TooLarge: throw Error(notValidMessage(kind));
+    case WholeFileStatus::ReadFailed: throw Error(msg::StreamReadError);
     }
+    return std::move(file.bytes);
 }
 
 // Qt's reader for exactly this format (never guessed from the content), on bytes that the
 // format's check has passed. A null image when the reader refuses them.
-QImage readWithQt(const std::string& bytes, const char* format)
+QImage readWithQt(std::string_view bytes, const char* format)
 {
+    QImageReader::setAllocationLimit(kReaderAllocationMiB);
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -87,7 +88,7 @@ QImage readWithQt(const std::string& bytes, const char* format)
     return reader.read();
 }
 
-QImage decodeBitmap(const std::string& bytes)
+QImage decodeBitmap(std::string_view bytes)
 {
     picture::checkBitmap(bytes);
     QImage image = readWithQt(bytes, "bmp");
@@ -100,7 +101,7 @@ QImage decodeBitmap(const std::string& bytes)
     return image;
 }
 
-QImage decodeIcon(const std::string& bytes)
+QImage decodeIcon(std::string_view bytes)
 {
     picture::checkIcon(bytes);
     QImage image = readWithQt(bytes, "ico");
@@ -109,46 +110,45 @@ QImage decodeIcon(const std::string& bytes)
     return image;
 }
 
-QImage decodeMetafile(const std::string& bytes)
+QImage decodeMetafile(std::string_view bytes)
 {
-    picture::inspectMetafile(bytes);
-    QImage image = picture::renderMetafileInHelper(bytes);
-    if (image.isNull())
-        throw Error(msg::MetafileNotValid);
-    return image;
+    return picture::renderMetafileInHelper(bytes, picture::inspectMetafile(bytes));
 }
 
 }  // namespace
 
+std::span<const std::string_view> pictureExtensions() { return kExtensions; }
+
+std::optional<PictureKind> pictureKindOfExtension(std::string_view extension)
+{
+    const std::string lower = lowerAscii(extension);
+    for (std::size_t i = 0; i < kExtensions.size(); ++i) {
+        if (lower == kExtensions[i])
+            return kKindOfExtension[i];
+    }
+    return std::nullopt;
+}
+
 DecodedPicture decodePictureFile(const std::string& fileName)
 {
     const std::string extension = extensionOf(fileName);
-    const std::string kindName = lowerAscii(extension);
-    DecodedPicture picture;
-    const char* notValid = nullptr;
-    if (kindName == "bmp") {
-        picture.kind = PictureKind::Bitmap;
-        notValid = msg::BitmapNotValid;
-    } else if (kindName == "ico") {
-        picture.kind = PictureKind::Icon;
-        notValid = msg::IconNotValid;
-    } else if (kindName == "emf" || kindName == "wmf") {
-        picture.kind = PictureKind::Metafile;
-        notValid = msg::MetafileNotValid;
-    } else {
+    const std::optional<PictureKind> kind = pictureKindOfExtension(extension);
+    if (!kind)
         throw Error(msg::unknownPictureExtension(extension));
-    }
-
-    bool tooLarge = false;
-    const std::string bytes = readPictureFile(fileName, tooLarge);
-    if (tooLarge)
-        throw Error(notValid);
-    switch (picture.kind) {
-    case PictureKind::Bitmap: picture.image = decodeBitmap(bytes); break;
-    case PictureKind::Icon: picture.image = decodeIcon(bytes); break;
-    case PictureKind::Metafile: picture.image = decodeMetafile(bytes); break;
-    }
+    DecodedPicture picture;
+    picture.kind = *kind;
+    picture.image = decodePicture(readPictureFile(fileName, *kind), *kind);
     return picture;
+}
+
+QImage decodePicture(std::string_view bytes, PictureKind kind)
+{
+    switch (kind) {
+    case PictureKind::Bitmap: return decodeBitmap(bytes);
+    case PictureKind::Icon: return decodeIcon(bytes);
+    case PictureKind::Metafile: break;
+    }
+    return decodeMetafile(bytes);
 }
 
 }  // namespace morvel

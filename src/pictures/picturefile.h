@@ -7,14 +7,20 @@
 //   "Cannot open file %s"                   the name as passed
 //   "Bitmap image is not valid", "Icon image is not valid", "Metafile is not valid"
 //   "Stream read error"                     a file cut short
+//   "Metafile ..."                          a metafile not drawn for another reason: the helper
+//                                           program missing, too slow, ... (metafile_process.h)
 //
 // A header claiming an enormous picture (a side above 32767 pixels, or more than 256 MiB of
-// pixels) fails with its kind's message before anything is allocated. Metafiles are drawn by a
-// helper program with a time limit (metafile_process.h), so no file can crash or hang Morvel.
+// pixels) fails with its kind's message before anything is allocated; every picture within those
+// limits loads. Metafiles are drawn by a helper program with limits of time and memory
+// (metafile_process.h), so no file can crash or hang Morvel.
 
 #include <QImage>
 
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace morvel {
 
@@ -26,7 +32,18 @@ struct DecodedPicture {
     QImage image;
 };
 
+// The extensions of the picture files Morvel reads, lower case and without the dot, in the order
+// a file dialog lists them: bmp, ico, emf, wmf.
+std::span<const std::string_view> pictureExtensions();
+
+// The kind of picture a file with this extension holds (case ignored); none for any other.
+std::optional<PictureKind> pictureKindOfExtension(std::string_view extension);
+
 // Name used unchanged: a bare name is looked up in the current folder.
 DecodedPicture decodePictureFile(const std::string& fileName);
+
+// A picture file's bytes, already read, as a file of this kind: what decodePictureFile does once
+// it has read the file and chosen the kind by its extension.
+QImage decodePicture(std::string_view bytes, PictureKind kind);
 
 }  // namespace morvel

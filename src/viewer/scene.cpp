@@ -45,7 +45,7 @@ QImage loadTexture(const QString& path, const std::optional<ObjectColor>& key)
 {
     QImage image;
     const QString kind = QFileInfo(path).suffix().toLower();
-    if (kind == "bmp" || kind == "ico" || kind == "emf" || kind == "wmf") {
+    if (pictureKindOfExtension(kind.toStdString())) {
         image = decodePictureFile(QFile::encodeName(path).toStdString()).image;
     } else {
         // Kinds Morvel's texture window does not offer, but an object file may name (png, jpg).

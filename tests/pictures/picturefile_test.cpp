@@ -4,6 +4,7 @@
 #include "pictures/picturefile.h"
 
 #include "pictures/metafile_process.h"
+#include "pictures/picture_format.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,6 +29,7 @@ namespace {
 
 using test::CurrentFolder;
 using test::errorOf;
+using test::runningAsRoot;
 using test::ScratchDir;
 using test::writeBytes;
 
@@ -200,8 +204,18 @@ std::string wmfBytes(const WmfShape& shape = {}, const std::string& moreRecords 
         b.raw(placeable.str()).u16(checksum);
     }
     // The header's largest record is left at 8 words whatever follows: the loader must not trust it.
-    b.u16(1).u16(9).u16(0x300).u32(static_cast<std::uint32_t>(18 + records.size()) / 2).u16(2).u32(8).u16(0);
+    b.u16(1).u16(9).u16(0x300).u32(static_cast<std::uint32_t>(18 + records.size()) / 2).u16(3).u32(8).u16(0);
     return b.raw(records).str();
+}
+
+// META_CREATEFONTINDIRECT for a font height x width (logical units) turned by escapement
+// tenths of a degree, selected as object 2, then META_TEXTOUT of "Hi" at (10, 20).
+std::string wmfText(int height, int width, int escapement)
+{
+    Bytes font;
+    font.u32(3 + 25).u16(0x02FB).i16(height).i16(width).i16(escapement).i16(0).i16(400).u32(0).u32(0);
+    font.raw(std::string("Arial", 5)).raw(std::string(32 - 5, '\0'));
+    return font.str() + wmfRecord(0x012D, {2}) + Bytes().u32(7).u16(0x0521).u16(2).raw("Hi").i16(20).i16(10).str();
 }
 
 std::string garbage()
@@ -279,6 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a placeable header the drawing's own extent is the picture.
         LoadCase{"bare.wmf", [] { return wmfBytes({false}); }, PictureKind::Metafile, {68, 41},
                  {{34, 20, kRed}}},
+        // A huge, thin, turned font overflows FreeType's rasteriser; libwmf then drew from the
+        // glyph bitmap that FreeType had not made, and crashed.
+        LoadCase{"thin_turned_text.wmf", [] { return wmfBytes({}, wmfText(12095, 25, 450)); }, PictureKind::Metafile,
+                 {100, 50}, {std::begin(kRectangle), std::end(kRectangle)}},
         // Either metafile extension takes either format.
         LoadCase{"enhanced.wmf", [] { return emfBytes(); }, PictureKind::Metafile, {100, 50},
                  {{30, 25, kRed}, {80, 45, kWhite}}},
@@ -317,6 +335,36 @@ TEST(PictureFile, BareNameIsLookedUpInTheCurrentFolder)
 TEST(PictureFile, DecoderHelperIsFound)
 {
     EXPECT_FALSE(picture::pictureDecoderPath().empty());
+}
+
+TEST(PictureFile, ExtensionsNameTheirKinds)
+{
+    std::vector<std::string> extensions(pictureExtensions().begin(), pictureExtensions().end());
+    EXPECT_EQ(extensions, (std::vector<std::string>{"bmp", "ico", "emf", "wmf"}));
+    EXPECT_EQ(pictureKindOfExtension("BMP"), PictureKind::Bitmap);
+    EXPECT_EQ(pictureKindOfExtension("Ico"), PictureKind::Icon);
+    EXPECT_EQ(pictureKindOfExtension("emf"), PictureKind::Metafile);
+    EXPECT_EQ(pictureKindOfExtension("wMF"), PictureKind::Metafile);
+    for (const char* other : {"", "png", "bmpx", ".bmp", "jpg"})
+        EXPECT_EQ(pictureKindOfExtension(other), std::nullopt) << other;
+}
+
+// Qt's image readers refuse this under their own default allocation limit (128 MiB): a 6000 x 6000
+// picture takes 137 MiB as 32-bit pixels, within Morvel's 256 MiB. (The bytes go in directly: a
+// 108 MB file would only make the test slower.)
+TEST(PictureFile, PicturesWithinTheSizeLimitsLoad)
+{
+    const int side = 6000;
+    const auto rowBytes = static_cast<std::size_t>(side) * 3;  // a multiple of 4: no padding
+    std::string rows(rowBytes * side, '\0');
+    for (std::size_t x = 0; x < rowBytes; x += 3)
+        rows[x + 2] = '\xff';  // the bottom row red, the rest black
+    QImage image;
+    ASSERT_EQ(errorOf([&] { image = decodePicture(bitmapBytes(side, side, 24, rows), PictureKind::Bitmap); }),
+              "<no error>");
+    ASSERT_EQ(image.size(), QSize(side, side));
+    EXPECT_EQ(image.pixel(side / 2, side - 1), kRed);
+    EXPECT_EQ(image.pixel(side / 2, 0), 0xff000000);
 }
 
 // ---- Failures ---------------------------------------------------------------------------------
@@ -471,6 +519,134 @@ TEST(PictureFile, EnormousClaimsAreNotValid)
         writeBytes(dir.file(c.name), c.bytes());
         EXPECT_EQ(errorOf([&] { decodePictureFile(dir.file(c.name)); }), c.message);
     }
+}
+
+// ---- Metafiles not drawn for a reason other than their content -----------------------------------
+
+// Makes Morvel use another helper program for one test.
+class HelperProgram {
+public:
+    explicit HelperProgram(const std::string& path) { picture::setPictureDecoderPath(path); }
+    ~HelperProgram() { picture::setPictureDecoderPath({}); }
+    HelperProgram(const HelperProgram&) = delete;
+    HelperProgram& operator=(const HelperProgram&) = delete;
+};
+
+// A shell script standing in for the helper program.
+std::string writeScript(const ScratchDir& dir, const std::string& name, const std::string& body, mode_t mode = 0700)
+{
+    const std::string path = dir.file(name);
+    writeBytes(path, "#!/bin/sh\n" + body + "\n");
+    ::chmod(path.c_str(), mode);
+    return path;
+}
+
+struct HelperCase {
+    const char* what;
+    std::function<std::string(const ScratchDir&)> helper;  // the program's path
+    std::string message;
+};
+
+TEST(PictureFile, MetafileNotDrawnSaysWhy)
+{
+    const std::string notInstalled = "Metafile support is not installed (morvel-picture-decoder ";
+    const HelperCase cases[] = {
+        {"helper missing", [](const ScratchDir& d) { return d.file("nowhere/morvel-picture-decoder"); },
+         notInstalled + "is missing)"},
+        {"helper not executable", [](const ScratchDir& d) { return writeScript(d, "plain", "exit 0", 0600); },
+         notInstalled + "cannot be started)"},
+        {"helper crashing", [](const ScratchDir& d) { return writeScript(d, "crash", "kill -SEGV $$"); },
+         "Metafile could not be drawn (its decoder crashed)"},
+        {"helper ending without a picture", [](const ScratchDir& d) { return writeScript(d, "empty", "exit 0"); },
+         notInstalled + "does not work)"},
+        {"helper answering wrongly", [](const ScratchDir& d) { return writeScript(d, "wrong", "echo no; exit 0"); },
+         notInstalled + "does not work)"},
+        {"helper rejecting the file", [](const ScratchDir& d) { return writeScript(d, "reject", "exit 1"); },
+         "Metafile is not valid"},
+        // The limits are set on the helper's process: no core file, the processor time.
+        {"helper under its limits",
+         [](const ScratchDir& d) {
+             return writeScript(d, "limits",
+                                "[ \"$(ulimit -c)\" = 0 ] && [ \"$(ulimit -t)\" = "
+                                    + std::to_string(picture::metafileLimits(100, 50).cpuSeconds)
+                                    + " ] && exit 1; kill -SEGV $$");
+         },
+         "Metafile is not valid"},
+    };
+    ScratchDir dir;
+    // Larger than a pipe holds, so that a helper which never reads its input is met too.
+    writeBytes(dir.file("car.wmf"), wmfBytes({}, wmfStretchDib(dibBytes(300, 300, 24, 0, std::string(900 * 300, '\x7f')))));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HelperProgram helper(c.helper(dir));
+        EXPECT_EQ(errorOf([&] { decodePictureFile(dir.file("car.wmf")); }), c.message);
+    }
+}
+
+std::string fromHex(const std::string& hex)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+// A 154-byte Windows metafile on which libwmf spins for minutes (found by fuzz_wmf): a 1 x 4
+// pixel picture with "Hi" far outside it in a turned font.
+const char* const kSpinningMetafile =
+    "d7cdc69a00000000000264003200602f0000000027570100090000034200000004001c0000000000050000000b02"
+    "00000000050000000c02320064001c000000fb02000000000002640032000000000000000000417269000000"
+    "3b00cdd764000000000000000000000000000000000000000000040000002d06005c050000000902ff000000"
+    "0700000021050200486914000a26030000000000";
+
+// A helper that stalls, or spins until its processor time runs out, and the real helper on a
+// metafile that keeps libwmf busy, are given up on within the time limit for the picture's size
+// (3 s of processor time, 4 s of waiting for these small ones; the process is killed), and the
+// message says so.
+TEST(PictureFile, SlowMetafileIsGivenUpOnWithinTheTimeLimit)
+{
+    ScratchDir dir;
+    writeBytes(dir.file("car.emf"), emfBytes());
+    writeBytes(dir.file("spin.wmf"), fromHex(kSpinningMetafile));
+    const struct {
+        const char* what;
+        const char* script;  // a stand-in for the helper; none for the real one
+        const char* file;
+    } cases[] = {
+        {"sleeping", "exec sleep 60", "car.emf"},
+        {"spinning", "while :; do :; done", "car.emf"},
+        {"libwmf spinning", nullptr, "spin.wmf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HelperProgram helper(c.script != nullptr ? writeScript(dir, c.what, c.script) : std::string());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(errorOf([&] { decodePictureFile(dir.file(c.file)); }), "Metafile took too long to draw");
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(waited, picture::metafileLimits(100, 50).time + std::chrono::seconds(2));
+    }
+}
+
+// libwmf fails every file, even a plain rectangle, when it finds no fonts: the real helper, run
+// with the URW fonts hidden, tells that apart from a broken file.
+TEST(PictureFile, LibwmfWithoutFontsIsAnInstallationProblem)
+{
+    const std::string fonts = "/usr/share/fonts/type1/urw-base35";
+    if (!runningAsRoot() || !std::filesystem::is_directory(fonts)
+        || std::system("unshare --mount true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs root and mount namespaces to hide the fonts";
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("nofonts"));
+    const std::string realHelper = picture::pictureDecoderPath();
+    HelperProgram helper(writeScript(dir, "without-fonts",
+                                     "exec unshare --mount sh -c 'mount --bind " + dir.file("nofonts") + " " + fonts
+                                         + " && exec " + realHelper + "'"));
+    writeBytes(dir.file("car.wmf"), wmfBytes());
+    writeBytes(dir.file("car.emf"), emfBytes());
+    EXPECT_EQ(errorOf([&] { decodePictureFile(dir.file("car.wmf")); }),
+              "Metafile support is not installed (libwmf finds no fonts; fonts-urw-base35 is missing)");
+    // Enhanced metafiles are drawn by Qt, which falls back on other fonts.
+    EXPECT_EQ(decodePictureFile(dir.file("car.emf")).image.size(), QSize(100, 50));
 }
 
 }  // namespace

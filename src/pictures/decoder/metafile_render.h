@@ -1,8 +1,9 @@
 #pragma once
-// Rendering of metafiles by the libraries from elsewhere, used only inside the helper program
-// morvel-picture-decoder (picture_decoder_main.cpp), never in Morvel's own process: a broken
-// file may crash or stall these decoders. No Qt in this header: libwmf's headers define names
-// (U16, U32 ...) that clash with Qt's, so the two renderers live in separate files.
+// Rendering of metafiles by the libraries from elsewhere (library morvel_metafile_decoders). Morvel
+// runs it only inside its helper program morvel-picture-decoder (picture_decoder_main.cpp), never
+// in its own process: a broken file may crash or stall these decoders. The fuzzers call it
+// directly. No Qt in this header: libwmf's headers define names (U16, U32 ...) that clash with
+// Qt's, so the two renderers live in separate files.
 
 #include "pictures/picture_format.h"
 
@@ -19,15 +20,29 @@ struct Raster {
     std::vector<std::uint32_t> pixels;
 };
 
+enum class Rendered {
+    Drawn,
+    NotValid,         // the decoder rejects the file
+    OutOfMemory,      // the decoder ran out of memory on it
+    DecoderUnusable,  // the decoder cannot draw even a plain picture (libwmf without its fonts)
+};
+
 // Each draws a metafile that inspectMetafile accepted (layout is its answer) on white at its
-// natural size at 96 pixels per inch. bytes may be changed (header fields are mended in place).
-// Return false when the decoder rejects the file.
+// natural size at 96 pixels per inch, scaled down to fit in maxSide x maxSide where it is larger.
+// The helper draws at the natural size; the fuzzers draw small, since the decoders' work grows
+// with the picture's size (a pen as wide as the picture is stamped along every line) while what
+// they make of the records does not. bytes may be changed (header fields are mended in place).
 
 // Enhanced metafiles: libemf2svg turns the records into SVG, Qt SVG draws it. Needs a
 // QGuiApplication for text.
-bool renderEnhancedMetafile(std::string& bytes, const MetafileLayout& layout, Raster& out);
+Rendered renderEnhancedMetafile(std::string& bytes, const MetafileLayout& layout, Raster& out,
+                                int maxSide = kMaxSide);
 
 // Windows metafiles: libwmf plays the records on its gd raster device.
-bool playWindowsMetafile(std::string& bytes, const MetafileLayout& layout, Raster& out);
+Rendered playWindowsMetafile(std::string& bytes, const MetafileLayout& layout, Raster& out, int maxSide = kMaxSide);
+
+// The size width x height scaled down, keeping its shape, to fit in maxSide x maxSide; unchanged
+// when it fits. Each side stays at least 1.
+void fitWithin(int maxSide, int& width, int& height);
 
 }  // namespace morvel::picture

@@ -1,29 +1,47 @@
-// Windows metafiles through libwmf's gd device (helper process only, see metafile_render.h).
+// Windows metafiles through libwmf's gd device (see metafile_render.h).
 // No Qt here: libwmf's headers define U8, U16 ... which Qt's headers use as names.
 #include "pictures/decoder/metafile_render.h"
+#include "pictures/littleendian.h"
 
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <dlfcn.h>
+
 #include <algorithm>
+
+// libwmf (0.2.12) draws a glyph's bitmap even when FreeType failed to render it (a huge, thin,
+// turned glyph overflows FreeType's rasteriser), and so reads a bitmap that is not there. This
+// FT_Load_Char comes before FreeType's own for libwmf's calls (the programs linking the decoders
+// export it) and leaves a glyph that failed empty, so that it is simply not drawn.
+extern "C" FT_Error FT_Load_Char(FT_Face face, FT_ULong charCode, FT_Int32 loadFlags)
+{
+    using LoadChar = FT_Error (*)(FT_Face, FT_ULong, FT_Int32);
+    static const auto freetypeLoadChar = reinterpret_cast<LoadChar>(::dlsym(RTLD_NEXT, "FT_Load_Char"));
+    if (freetypeLoadChar == nullptr)
+        return FT_Err_Invalid_Library_Handle;
+    const FT_Error error = freetypeLoadChar(face, charCode, loadFlags);
+    if (error != 0 && face != nullptr && face->glyph != nullptr) {
+        face->glyph->bitmap.rows = 0;
+        face->glyph->bitmap.width = 0;
+    }
+    return error;
+}
 
 namespace morvel::picture {
 
 namespace {
-
-void writeUint32(std::string& b, std::size_t at, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        b[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
-}
 
 // libwmf reads each record into a buffer as large as the header's largest record, and reads
 // up to the header's total size: make both what the records really are.
 void mendHeader(std::string& b, const MetafileLayout& layout)
 {
     const std::size_t header = layout.headerOffset;
-    writeUint32(b, header + 6, static_cast<std::uint32_t>((layout.streamEnd - header) / 2));
-    writeUint32(b, header + 12, layout.largestRecordWords);
+    le::putU32(b, header + 6, static_cast<std::uint32_t>((layout.streamEnd - header) / 2));
+    le::putU32(b, header + 12, layout.largestRecordWords);
 }
 
 class Player {
@@ -41,8 +59,17 @@ public:
     }
     ~Player()
     {
-        if (api_ != nullptr)
-            wmf_api_destroy(api_);
+        if (api_ == nullptr)
+            return;
+        // libwmf hands the finished gd image over and offers no call to free it; its gd device
+        // data starts with the image pointer that wmf_api_destroy destroys, so put it back there.
+        wmf_gd_t* device = WMF_GD_GetData(api_);
+        if (device != nullptr && device->gd_image != nullptr && device->gd_data != nullptr
+            && *static_cast<void**>(device->gd_data) == nullptr) {
+            *static_cast<void**>(device->gd_data) = device->gd_image;
+            device->gd_image = nullptr;
+        }
+        wmf_api_destroy(api_);
     }
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -53,9 +80,41 @@ private:
     wmfAPI* api_ = nullptr;
 };
 
+// A rectangle with nothing else (METAHEADER, SETWINDOWORG, SETWINDOWEXT, RECTANGLE, META_EOF).
+constexpr unsigned char kPlainMetafile[] = {
+    0x01, 0x00, 0x09, 0x00, 0x00, 0x03, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x0b, 0x02, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,
+    0x0c, 0x02, 0x32, 0x00, 0x64, 0x00, 0x07, 0x00, 0x00, 0x00, 0x1b, 0x04, 0x28, 0x00, 0x3c, 0x00,
+    0x0a, 0x00, 0x0a, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+// Whether libwmf can start on a file at all. Without its fonts it fails every file, even one
+// without text, in the same way as it fails a broken one; this tells the two apart.
+bool libwmfWorks()
+{
+    static const bool works = [] {
+        Player player;
+        wmfAPI* api = player.api();
+        std::string bytes(reinterpret_cast<const char*>(kPlainMetafile), sizeof kPlainMetafile);
+        wmfD_Rect drawing{};
+        return api != nullptr
+            && wmf_mem_open(api, reinterpret_cast<unsigned char*>(bytes.data()), static_cast<long>(bytes.size()))
+                == wmf_E_None
+            && wmf_scan(api, 0, &drawing) == wmf_E_None;
+    }();
+    return works;
+}
+
+// The answer for a file that libwmf did not draw, err being libwmf's error state.
+Rendered failed(wmf_error_t err)
+{
+    if (err == wmf_E_InsMem)
+        return Rendered::OutOfMemory;
+    return libwmfWorks() ? Rendered::NotValid : Rendered::DecoderUnusable;
+}
+
 }  // namespace
 
-bool playWindowsMetafile(std::string& bytes, const MetafileLayout& layout, Raster& out)
+Rendered playWindowsMetafile(std::string& bytes, const MetafileLayout& layout, Raster& out, int maxSide)
 {
     bytes.resize(layout.streamEnd);
     mendHeader(bytes, layout);
@@ -63,12 +122,13 @@ bool playWindowsMetafile(std::string& bytes, const MetafileLayout& layout, Raste
     Player player;
     wmfAPI* api = player.api();
     if (api == nullptr)
-        return false;
-    if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(bytes.data()), static_cast<long>(bytes.size())) != wmf_E_None)
-        return false;
+        return failed(wmf_E_InsMem);
+    if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(bytes.data()), static_cast<long>(bytes.size()))
+        != wmf_E_None)
+        return failed(api->err);
     wmfD_Rect drawing{};
     if (wmf_scan(api, 0, &drawing) != wmf_E_None)
-        return false;
+        return failed(api->err);
 
     wmf_gd_t* device = WMF_GD_GetData(api);
     device->type = wmf_gd_image;
@@ -81,28 +141,31 @@ bool playWindowsMetafile(std::string& bytes, const MetafileLayout& layout, Raste
         device->bbox.TL.y = toDevice(std::min(layout.boxTop, layout.boxBottom), layout.windowOriginY);
         device->bbox.BR.x = toDevice(std::max(layout.boxLeft, layout.boxRight), layout.windowOriginX);
         device->bbox.BR.y = toDevice(std::max(layout.boxTop, layout.boxBottom), layout.windowOriginY);
-        device->width = static_cast<unsigned>(layout.width);
-        device->height = static_cast<unsigned>(layout.height);
+        int width = layout.width, height = layout.height;
+        fitWithin(maxSide, width, height);
+        device->width = static_cast<unsigned>(width);
+        device->height = static_cast<unsigned>(height);
     } else {
         // Without a placeable header nothing says how large the picture is: take the extent of
         // what it draws, sized by libwmf's own estimate at 96 dpi.
         unsigned width = 0, height = 0;
         if (wmf_display_size(api, &width, &height, kPixelsPerInch, kPixelsPerInch) != wmf_E_None)
-            return false;
+            return failed(api->err);
         if (!sizeWithinLimits(width, height) || !(drawing.BR.x > drawing.TL.x) || !(drawing.BR.y > drawing.TL.y))
-            return false;
+            return Rendered::NotValid;
+        int fittedWidth = static_cast<int>(width), fittedHeight = static_cast<int>(height);
+        fitWithin(maxSide, fittedWidth, fittedHeight);
         device->bbox = drawing;
-        device->width = width;
-        device->height = height;
+        device->width = static_cast<unsigned>(fittedWidth);
+        device->height = static_cast<unsigned>(fittedHeight);
     }
 
     wmfD_Rect played{};
     if (wmf_play(api, 0, &played) != wmf_E_None || device->gd_image == nullptr)
-        return false;
-    // The gd image stays allocated: the helper ends right after handing the pixels on.
+        return failed(api->err);
     const int* pixels = wmf_gd_image_pixels(device->gd_image);
     if (pixels == nullptr)
-        return false;
+        return Rendered::NotValid;
     out.width = static_cast<int>(device->width);
     out.height = static_cast<int>(device->height);
     const std::size_t count = static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height);
@@ -110,7 +173,7 @@ bool playWindowsMetafile(std::string& bytes, const MetafileLayout& layout, Raste
     // gd's true-colour pixels carry a 7-bit transparency on top; the page is opaque white.
     std::transform(pixels, pixels + count, out.pixels.begin(),
                    [](int p) { return 0xff000000u | (static_cast<std::uint32_t>(p) & 0xffffffu); });
-    return true;
+    return Rendered::Drawn;
 }
 
 }  // namespace morvel::picture

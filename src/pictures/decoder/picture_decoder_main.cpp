@@ -1,27 +1,21 @@
 // morvel-picture-decoder: draws one metafile for Morvel in a process of its own, so that a
-// decoder that crashes, stalls or runs wild on a broken file cannot take Morvel with it.
-//
-// Input: the metafile's bytes on standard input.
-// Output on standard output: width and height as two 32-bit integers in this machine's byte
-// order, then width * height pixels 0xffRRGGBB (32-bit, same byte order), row after row.
-// Exit status 0 when drawn; any other ending means the file is not valid.
-#include "pictures/descriptor_io.h"
+// decoder that crashes, stalls or runs wild on a broken file cannot take Morvel with it. What
+// goes in and out, and the exit statuses, are in metafile_process.h; Morvel sets the limits
+// on time and memory when it starts this program.
 #include "core/error.h"
+#include "core/wholefile.h"
 #include "pictures/decoder/metafile_render.h"
+#include "pictures/metafile_process.h"
 #include "pictures/picture_format.h"
 
 #include <QGuiApplication>
 
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
-#include <sys/resource.h>
 #include <unistd.h>
-
-// Present only when AddressSanitizer's run-time is linked in (a sanitizer or fuzzing build,
-// where even only the libraries may be instrumented).
-extern "C" void __asan_init() __attribute__((weak));
 
 // Under AddressSanitizer, which cannot run with a limit on address space, memory is limited
 // through its own options instead (the environment's options still win).
@@ -32,89 +26,74 @@ extern "C" const char* __asan_default_options()
 
 namespace {
 
-using morvel::picture::kMaxPixelBytes;
+using morvel::picture::HelperExit;
 
 constexpr std::size_t kMaxInputBytes = std::size_t{512} << 20;
 
-enum ExitStatus { Drawn = 0, NotValid = 1, Failed = 2 };
-
-void setLimit(int resource, rlim_t soft, rlim_t hard)
+HelperExit answerFor(morvel::picture::Rendered rendered)
 {
-    const rlimit limit{soft, hard};
-    ::setrlimit(resource, &limit);
-}
-
-// Limits this process puts on itself before it reads anything (Morvel adds a limit on the time
-// it waits): no core files, eight seconds of processor time, no output beyond the largest
-// picture, and 1.5 GiB of address space (the largest picture needs about 600 MiB; not under
-// AddressSanitizer, which reserves far more).
-void limitResources()
-{
-    setLimit(RLIMIT_CORE, 0, 0);
-    setLimit(RLIMIT_CPU, 8, 9);
-    setLimit(RLIMIT_FSIZE, kMaxPixelBytes + 4096, kMaxPixelBytes + 4096);
-    if (&__asan_init == nullptr)
-        setLimit(RLIMIT_AS, rlim_t{1536} << 20, rlim_t{1536} << 20);
-}
-
-bool readInput(std::string& bytes)
-{
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (bytes.size() + static_cast<std::size_t>(n) > kMaxInputBytes)
-            return false;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+    switch (rendered) {
+    case morvel::picture::Rendered::Drawn: return HelperExit::Drawn;
+    case morvel::picture::Rendered::OutOfMemory: return HelperExit::OutOfMemory;
+    case morvel::picture::Rendered::DecoderUnusable: return HelperExit::DecoderUnusable;
+    case morvel::picture::Rendered::NotValid: break;
     }
+    return HelperExit::NotValid;
 }
 
-int run(char* program)
+bool writeAll(const void* data, std::size_t length)
 {
-    std::string bytes;
-    if (!readInput(bytes))
-        return Failed;
+    return std::fwrite(data, 1, length, stdout) == length;
+}
+
+HelperExit run(char* program)
+{
+    morvel::WholeFile input = morvel::readWholeDescriptor(STDIN_FILENO, kMaxInputBytes);
+    if (!input.ok())
+        return HelperExit::Failed;
+    std::string& bytes = input.bytes;
     morvel::picture::MetafileLayout layout;
     try {
         layout = morvel::picture::inspectMetafile(bytes);
     } catch (const morvel::Error&) {
-        return NotValid;
+        return HelperExit::NotValid;
     }
 
     morvel::picture::Raster raster;
-    bool drawn = false;
+    morvel::picture::Rendered rendered = morvel::picture::Rendered::NotValid;
     if (layout.format == morvel::picture::MetafileFormat::Enhanced) {
         // Text needs Qt's font database, which needs an application object; nothing is shown.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         int argc = 1;
         char* argv[] = {program, nullptr};
         QGuiApplication application(argc, argv);
-        drawn = morvel::picture::renderEnhancedMetafile(bytes, layout, raster);
+        rendered = morvel::picture::renderEnhancedMetafile(bytes, layout, raster);
     } else {
-        drawn = morvel::picture::playWindowsMetafile(bytes, layout, raster);
+        rendered = morvel::picture::playWindowsMetafile(bytes, layout, raster);
     }
-    if (!drawn || !morvel::picture::sizeWithinLimits(raster.width, raster.height))
-        return NotValid;
+    if (rendered != morvel::picture::Rendered::Drawn)
+        return answerFor(rendered);
+    if (!morvel::picture::sizeWithinLimits(raster.width, raster.height))
+        return HelperExit::NotValid;
 
     const std::int32_t size[2] = {raster.width, raster.height};
-    if (!morvel::writeAll(STDOUT_FILENO, size, sizeof size)
-        || !morvel::writeAll(STDOUT_FILENO, raster.pixels.data(), raster.pixels.size() * 4))
-        return Failed;
-    return Drawn;
+    if (!writeAll(size, sizeof size) || !writeAll(raster.pixels.data(), raster.pixels.size() * 4)
+        || std::fflush(stdout) != 0)
+        return HelperExit::Failed;
+    return HelperExit::Drawn;
 }
 
 }  // namespace
 
 int main(int, char** argv)
 {
-    limitResources();
+    HelperExit answer = HelperExit::Failed;
+    try {
+        answer = run(argv[0]);
+    } catch (const std::bad_alloc&) {
+        answer = HelperExit::OutOfMemory;
+    }
     // _exit: the decoders leave memory behind on purpose or by mistake, and nothing is gained by
     // tidying up a process that ends here.
-    std::_Exit(run(argv[0]));
+    std::_Exit(static_cast<int>(answer));
 }
