@@ -415,6 +415,18 @@ struct FailureCase {
     const char* message;
 };
 
+// Writes each case's file into a fresh folder and checks the message its decoding fails with.
+template <std::size_t N>
+void expectFailures(const FailureCase (&cases)[N])
+{
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(dir.file(c.name), c.bytes());
+        EXPECT_EQ(errorOf([&] { decodePictureFile(dir.file(c.name)); }), c.message);
+    }
+}
+
 TEST(PictureFile, ContentFailuresGiveTheKindsMessage)
 {
     const std::string bmp = savedAs(fourColours(), "bmp");
@@ -453,12 +465,7 @@ TEST(PictureFile, ContentFailuresGiveTheKindsMessage)
          },
          "Metafile is not valid"},
     };
-    ScratchDir dir;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        writeBytes(dir.file(c.name), c.bytes());
-        EXPECT_EQ(errorOf([&] { decodePictureFile(dir.file(c.name)); }), c.message);
-    }
+    expectFailures(cases);
 }
 
 TEST(PictureFile, FileCutShortIsAStreamReadError)
@@ -481,12 +488,7 @@ TEST(PictureFile, FileCutShortIsAStreamReadError)
          "Stream read error"},
         {"placeable header cut short", "placeable.wmf", [] { return cutShort(wmfBytes(), 12); }, "Stream read error"},
     };
-    ScratchDir dir;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        writeBytes(dir.file(c.name), c.bytes());
-        EXPECT_EQ(errorOf([&] { decodePictureFile(dir.file(c.name)); }), c.message);
-    }
+    expectFailures(cases);
 }
 
 // A header claiming a huge picture fails with the kind's message before anything is allocated
@@ -513,12 +515,7 @@ TEST(PictureFile, EnormousClaimsAreNotValid)
         {"placeable WMF of 30000 inches", "huge.wmf", [] { return wmfBytes({true, 30000, 30000, 1}); },
          "Metafile is not valid"},
     };
-    ScratchDir dir;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        writeBytes(dir.file(c.name), c.bytes());
-        EXPECT_EQ(errorOf([&] { decodePictureFile(dir.file(c.name)); }), c.message);
-    }
+    expectFailures(cases);
 }
 
 // ---- Metafiles not drawn for a reason other than their content -----------------------------------
