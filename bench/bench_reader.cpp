@@ -2,6 +2,7 @@
 // of 500 textured quads with vertex normals and texture coordinates, a colour and a picture that
 // is looked up on disk.
 #include "core/objectreader.h"
+#include "support/testsupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,28 +15,6 @@
 namespace {
 
 using namespace morvel;
-
-// A folder holding the picture the object names, removed at the end.
-class PictureFolder {
-public:
-    PictureFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvel-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        std::ofstream(path_ / "Panel.png") << "";
-    }
-    ~PictureFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 constexpr int kMeshes = 10;
 constexpr int kColumns = 100;  // quads across each mesh
@@ -74,7 +53,9 @@ std::string objectText(ObjectSyntax syntax)
 
 void read(benchmark::State& state, ObjectSyntax syntax)
 {
-    const PictureFolder folder;
+    // A folder holding the picture the object names, removed at the end.
+    const test::ScratchDir folder;
+    std::ofstream(folder.file("Panel.png")) << "";
     const std::string text = objectText(syntax);
     for (auto _ : state) {
         const ObjectFile object = readObject(text, folder.path(), syntax);
