@@ -8,10 +8,20 @@ namespace morvel {
 
 namespace {
 
-constexpr float DegreesPerPixel = 0.4f;
-constexpr float ZoomPerStep = 0.85f;
+// Zoom bounds, as shares of the framed radius. Far: the object a few pixels across. Near: only
+// so that the distance stays a number; the near plane shrinks along with it.
+constexpr float FarthestPerRadius = 100;
+constexpr float NearestPerRadius = 1e-5f;
+// The near plane at the home view, and how much nearer than the target it lies close up.
+constexpr float NearPlanePerRadius = 1e-3f;
+constexpr float NearPlanePerDistance = 1e-2f;
 
 float radians(float degrees) { return degrees * std::numbers::pi_v<float> / 180; }
+
+float focalLength(const QSizeF& viewport)
+{
+    return float(std::min(viewport.width(), viewport.height()) / 2 / std::tan(radians(OrbitCamera::FieldOfView / 2)));
+}
 
 }  // namespace
 
@@ -30,35 +40,67 @@ void OrbitCamera::rotate(float dx, float dy)
     setAngles(yaw_ - dx * DegreesPerPixel, pitch_ + dy * DegreesPerPixel);
 }
 
+void OrbitCamera::look(float dx, float dy)
+{
+    const QVector3D standing = eye();
+    rotate(dx, dy);
+    target_ = standing + distance_ * forward();
+}
+
 void OrbitCamera::setAngles(float yaw, float pitch)
 {
     yaw_ = std::remainder(yaw, 360.0f);
     pitch_ = std::clamp(pitch, -89.0f, 89.0f);
 }
 
-void OrbitCamera::zoom(float steps)
+void OrbitCamera::pan(float dx, float dy, const QSizeF& viewport)
 {
-    // Outside the sphere every corner lies in front of the camera, so nothing needs clipping.
-    distance_ = std::clamp(distance_ * std::pow(ZoomPerStep, steps), 1.1f * radius_, 50 * radius_);
+    if (viewport.isEmpty())
+        return;
+    const CameraView v = view(viewport);
+    // At the target's depth one pixel spans distance / focal units.
+    const float perPixel = distance_ / v.focal;
+    target_ += perPixel * (-dx * v.right + dy * v.up);
 }
 
-QVector3D OrbitCamera::eye() const
+void OrbitCamera::zoom(float steps)
+{
+    distance_ = std::clamp(distance_ * std::pow(ZoomPerStep, steps), NearestPerRadius * radius_,
+                           FarthestPerRadius * radius_);
+}
+
+void OrbitCamera::walk(float forwardBy, float rightBy, float upBy)
+{
+    const QVector3D ahead = forward();
+    const QVector3D right = QVector3D::crossProduct(QVector3D(0, 1, 0), ahead).normalized();
+    target_ += forwardBy * ahead + rightBy * right + QVector3D(0, upBy, 0);
+}
+
+float OrbitCamera::nearPlane() const
+{
+    return std::min(NearPlanePerRadius * radius_, NearPlanePerDistance * distance_);
+}
+
+QVector3D OrbitCamera::forward() const
 {
     const float y = radians(yaw_);
     const float p = radians(pitch_);
-    const QVector3D direction(std::cos(p) * std::sin(y), std::sin(p), -std::cos(p) * std::cos(y));
-    return target_ + distance_ * direction;
+    return {-std::cos(p) * std::sin(y), -std::sin(p), std::cos(p) * std::cos(y)};
 }
+
+QVector3D OrbitCamera::eye() const { return target_ - distance_ * forward(); }
 
 CameraView OrbitCamera::view(const QSizeF& viewport) const
 {
     CameraView v;
     v.eye = eye();
-    v.forward = (target_ - v.eye).normalized();
+    // From the angles, not from target - eye: close up the two points differ by less than a
+    // float can tell apart when the object lies far from the origin.
+    v.forward = forward();
     // Left-handed frame: right = up x forward keeps x to the right when looking along +z.
     v.right = QVector3D::crossProduct(QVector3D(0, 1, 0), v.forward).normalized();
     v.up = QVector3D::crossProduct(v.forward, v.right);
-    v.focal = float(std::min(viewport.width(), viewport.height()) / 2 / std::tan(radians(FieldOfView / 2)));
+    v.focal = focalLength(viewport);
     v.centre = QPointF(viewport.width() / 2, viewport.height() / 2);
     return v;
 }

@@ -513,7 +513,7 @@ void SceneRenderer::Impl::prepare(QSize size, const Scene& scene, const OrbitCam
     }
 
     const CameraView view = camera.view(QSizeF(size));
-    const float nearest = camera.radius() * 1e-3f;
+    const float nearest = camera.nearPlane();
     const QVector3D light = (-view.forward + 0.35f * view.up - 0.25f * view.right).normalized();
     std::vector<std::pair<float, int>> opaque, blended;  // (key, first triangle) per face
 

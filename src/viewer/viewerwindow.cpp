@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QSplitter>
@@ -48,12 +49,22 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent), openDialog_(F
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
     createActions();
-    statusBar()->showMessage(tr("No file open"));
+    // A widget, not a message: menus clear the status bar's message when their hints go.
+    status_ = new QLabel(this);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long path must not widen the window
+    statusBar()->addWidget(status_, 1);
+    walkHint_ = new QLabel(walkAction_->statusTip(), this);
+    walkHint_->hide();
+    statusBar()->addPermanentWidget(walkHint_);
+    showStatus(tr("No file open"));
+    // The keys work from the start, before anyone clicks into the view.
+    view_->setFocus();
     connect(&watch_, &FileWatch::changed, this, [this] { guarded([&] { reload(); }); });
     acceptFileDrops(*this, [this](const QString& fileName) {
         guarded([&] {
             openDialog_.Confirm(fileName);
             openFile(fileName);
+            view_->setFocus(Qt::OtherFocusReason);
         });
     });
 }
@@ -78,8 +89,34 @@ void ViewerWindow::createActions()
     backFacesAction_->setShortcut(Qt::Key_B);
     connect(backFacesAction_, &QAction::toggled, this,
             [this](bool on) { guarded([&] { view_->setShowBackFaces(on); }); });
-    QAction* reset = viewMenu->addAction(tr("&Reset view"), this, [this] { guarded([&] { view_->resetView(); }); });
+    createNavigationActions(viewMenu);
+}
+
+void ViewerWindow::createNavigationActions(QMenu* menu)
+{
+    menu->addSeparator();
+    QAction* reset = menu->addAction(tr("&Reset view"), this, [this] { guarded([&] { view_->resetView(); }); });
     reset->setShortcut(Qt::Key_Home);
+    reset->setStatusTip(tr("Frame the whole object again from the front, left and above"));
+    walkAction_ = menu->addAction(tr("&Walk"));
+    walkAction_->setCheckable(true);
+    walkAction_->setShortcut(Qt::Key_F);
+    walkAction_->setStatusTip(tr("W A S D: move, Q E: down, up, Shift: faster, drag: look around, Esc: stop walking"));
+    connect(walkAction_, &QAction::toggled, this, [this](bool on) { guarded([&] { view_->setWalking(on); }); });
+    connect(view_, &ViewWidget::walkingChanged, this, [this](bool on) {
+        guarded([&] {
+            walkAction_->setChecked(on);
+            walkHint_->setVisible(on);
+        });
+    });
+}
+
+QString ViewerWindow::statusText() const { return status_->text(); }
+
+void ViewerWindow::showStatus(const QString& text)
+{
+    status_->setText(text);
+    status_->setToolTip(text);  // the whole of it where the line is too short
 }
 
 void ViewerWindow::openFile(const QString& fileName)
@@ -127,7 +164,7 @@ void ViewerWindow::load(bool keepCamera)
             view_->setPlaceholder(text);
             showProblems(nullptr);
         }
-        statusBar()->showMessage(text);
+        showStatus(text);
         return;
     }
 
@@ -137,7 +174,7 @@ void ViewerWindow::load(bool keepCamera)
         text += tr(", %1 (listed below)").arg(counted(scene->problems.size(), tr("problem"), tr("problems")));
     if (keepCamera)
         text += tr(", reloaded %1").arg(QTime::currentTime().toString("HH:mm:ss"));
-    statusBar()->showMessage(text);
+    showStatus(text);
 
     QStringList watched{fileName_};
     for (const QString& picture : scene->texturePaths)

@@ -1,5 +1,5 @@
 #pragma once
-// The viewer's main window: the 3D area, the list of problems the reader met, the status bar,
+// The viewer's main window: the 3D area, the list of problems the reader met, the status line,
 // and the watch that reloads the object whenever its file or one of its pictures changes. An
 // object file dropped on the window opens as File > Open would open it.
 //
@@ -13,7 +13,9 @@
 #include <QString>
 
 class QAction;
+class QLabel;
 class QListWidget;
+class QMenu;
 
 namespace morvel {
 
@@ -37,10 +39,16 @@ public:
     QListWidget* problemList() const { return problems_; }
     QAction* openAction() const { return openAction_; }
     QAction* backFacesAction() const { return backFacesAction_; }
+    QAction* walkAction() const { return walkAction_; }
+    // What the status line says about the file shown. A menu's hints cover it only while the
+    // mouse is on them.
+    QString statusText() const;
     const FileWatch& watch() const { return watch_; }
 
 private:
     void createActions();
+    void createNavigationActions(QMenu* menu);
+    void showStatus(const QString& text);
     void load(bool keepCamera);
     void showProblems(const Scene* scene);
 
@@ -48,6 +56,9 @@ private:
     QListWidget* problems_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* backFacesAction_ = nullptr;
+    QAction* walkAction_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLabel* walkHint_ = nullptr;
     FileWatch watch_;
     FileDialog openDialog_{FileDialogKind::Open};
     QString fileName_;

@@ -32,7 +32,7 @@ void generate(const std::string& path, const std::string& length, const SideTabl
     GenerateBody({"1,8", "1,4", length, path, "0,9", "1,2", "2", "0,8", "1,2", "1", "0,9", "1", "0,3"}, table);
 }
 
-QString status(const ViewerWindow& window) { return window.statusBar()->currentMessage(); }
+QString status(const ViewerWindow& window) { return window.statusText(); }
 
 QStringList listed(const ViewerWindow& window)
 {
