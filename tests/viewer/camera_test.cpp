@@ -104,20 +104,25 @@ TEST(Camera, ZoomGoesInsideTheObjectWithoutALowerLimit)
 }
 
 // A face passing through the target stays drawn however close the camera comes: it lies
-// beyond the near plane (a plane at a share of the radius would cut it away).
+// beyond the near plane (a plane at a share of the radius would cut it away). A 100 m fence
+// comes within a hand's breadth.
 TEST(Camera, AFaceAtTheTargetIsDrawnFromCloseUp)
 {
-    const Scene scene = test::sceneOf({test::square(0, Qt::red)});
-    OrbitCamera camera = framed(scene.center(), scene.radius(), 0, 0);
-    SceneRenderer renderer;
-    QImage image(Viewport.toSize(), QImage::Format_ARGB32_Premultiplied);
-    for (const int steps : {0, 20, 40, 60, 200}) {
-        SCOPED_TRACE(steps);
-        OrbitCamera close = camera;
-        close.zoom(float(steps));
-        renderer.render(image, scene, close, {});
-        const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
-        EXPECT_TRUE(middle.red() > 100 && middle.green() == 0 && middle.blue() == 0) << middle.name().toStdString();
+    SceneFace fence = test::face({{-50, -1, 0}, {-50, 1, 0}, {50, 1, 0}, {50, -1, 0}});
+    fence.color = Qt::red;
+    for (const Scene& scene : {test::sceneOf({test::square(0, Qt::red)}), test::sceneOf({fence})}) {
+        SCOPED_TRACE(scene.radius());
+        OrbitCamera camera = framed(scene.center(), scene.radius(), 0, 0);
+        SceneRenderer renderer;
+        QImage image(Viewport.toSize(), QImage::Format_ARGB32_Premultiplied);
+        for (int steps = 0; steps < 200; steps += 10) {
+            SCOPED_TRACE(steps);
+            renderer.render(image, scene, camera, {});
+            const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+            EXPECT_TRUE(middle.red() > 100 && middle.green() == 0 && middle.blue() == 0) << middle.name().toStdString();
+            camera.zoom(10);
+        }
+        EXPECT_LT(camera.distance(), 0.1f);
     }
 }
 
