@@ -1,8 +1,8 @@
-#include "core/objectreader.h"
+#include "objects/objectreader.h"
 
 #include "core/error.h"
-#include "core/filelookup.h"
-#include "core/loosenumber.h"
+#include "objects/filelookup.h"
+#include "objects/loosenumber.h"
 #include "core/textencoding.h"
 #include "core/textfile.h"
 #include "core/utf8.h"

@@ -5,7 +5,7 @@
 // goes on; nothing in a file can make it fail, loop for long or take unbounded memory.
 //
 // Text: UTF-8 with or without a byte-order mark, UTF-16 or UTF-32 with one, other bytes as
-// Windows-1250 (textencoding.h). Lines end at CR LF, LF or CR. ";" starts a comment, and so does
+// Windows-1250 (core/textencoding.h). Lines end at CR LF, LF or CR. ";" starts a comment, and so does
 // "//" on a line that names no picture; "/* ... */" is left out, also across lines. Commands are
 // matched in any letter case, with or without square brackets ("[MeshBuilder]", "meshbuilder").
 // Arguments are separated by commas; white space around them and empty arguments at the end do
