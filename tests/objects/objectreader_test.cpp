@@ -11,6 +11,12 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace morvel {
 namespace {
@@ -879,6 +885,82 @@ TEST(B3dReaderProblems, HostileFilesStayBounded)
         ASSERT_EQ(object.problems.size(), 1u);
         EXPECT_EQ(object.problems[0].message, "The command " + std::string(60, 'x') + "... is not supported");
     }
+}
+
+// ---- budget -----------------------------------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Makes text in a child process whose address space is limited to limitBytes and reads it; the
+// child's exit code: 0 when the object read with the expected first problem (none when it is
+// empty), 1 when not (the first problem written to the pipe), 2 when reading threw.
+int readUnderLimit(const std::function<std::string()>& makeText, ObjectSyntax syntax, std::size_t limitBytes,
+                   const std::string& expectedProblem, std::string& failure)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const rlimit limit{limitBytes, limitBytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+            const ObjectFile object = readObject(makeText(), "", syntax);
+            const bool expected = expectedProblem.empty()
+                                      ? object.problems.empty()
+                                      : !object.problems.empty() && object.problems[0].message == expectedProblem;
+            if (!expected && !object.problems.empty())
+                (void)!::write(fds[1], object.problems[0].message.data(), object.problems[0].message.size());
+            ::_exit(expected ? 0 : 1);
+        } catch (const std::exception& e) {
+            (void)!::write(fds[1], e.what(), std::strlen(e.what()));
+            ::_exit(2);
+        }
+    }
+    ::close(fds[1]);
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        failure.append(buffer, std::size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Memory in proportion to the text: 200 MB of "[MeshBuilder]" lines, or one line of 250 MB of
+// commas, read within a 2 GB address space (the text itself and its decoded copy included).
+TEST(ObjectReaderBudget, LargeHostileTextReadsWithinTwoGigabytes)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+    std::string failure;
+    const auto meshes = [] {
+        std::string text;
+        text.reserve(std::size_t{200} << 20);
+        while (text.size() + 14 <= text.capacity())
+            text += "[MeshBuilder]\n";
+        return text;
+    };
+    EXPECT_EQ(readUnderLimit(meshes, ObjectSyntax::B3d, std::size_t{2} << 30,
+                             "The object has more than " + std::to_string(kMaxObjectMeshes) +
+                                 " meshes; the rest of it is left out",
+                             failure),
+              0)
+        << failure;
+    const auto commas = [] { return "CreateMeshBuilder\nAddVertex" + std::string(std::size_t{250} << 20, ',') + "\n"; };
+    EXPECT_EQ(readUnderLimit(commas, ObjectSyntax::Csv, std::size_t{2} << 30, "", failure), 0) << failure;
 }
 
 // ---- files ------------------------------------------------------------------------------------
