@@ -495,10 +495,16 @@ private:
 
     // ---- geometry ----------------------------------------------------------------------------
 
-    void vertex(bool)
+    // Vertices before any "[MeshBuilder]" go into a first mesh of their own.
+    void warnWithoutMeshBuilder()
     {
         if (!sawMeshBuilder_)
             warning("Attempted to add a vertex without first creating a MeshBuilder - This may produce unexpected results");
+    }
+
+    void vertex(bool)
+    {
+        warnWithoutMeshBuilder();
         atMost(6);
         const Point3 p{number(0, "vX", 0, 0), number(1, "vY", 0, 0), number(2, "vZ", 0, 0)};
         const Point3 n{number(3, "nX", 0, 0), number(4, "nY", 0, 0), number(5, "nZ", 0, 0)};
@@ -557,6 +563,7 @@ private:
 
     void cube(bool)
     {
+        warnWithoutMeshBuilder();
         atMost(3);
         if (fields_.empty())
             warning("No arguments were supplied for " + name());
@@ -577,6 +584,7 @@ private:
 
     void cylinder(bool)
     {
+        warnWithoutMeshBuilder();
         atMost(4);
         int n = integer(0, "n", 8, 8);
         if (n < 2) {

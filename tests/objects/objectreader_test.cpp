@@ -783,6 +783,13 @@ TEST(ObjectReaderSeverity, ProblemsAreErrorsOrWarningsAsInTheSimulator)
         const std::string text = c.syntax == ObjectSyntax::Csv ? csvQuadThen(c.line) : quadThen(c.line);
         EXPECT_EQ(problemsWithSeverity(readText(text, c.syntax, dir.path())), c.problems);
     }
+    // Geometry before any mesh builder: the simulator warns for vertices, cubes and cylinders.
+    for (const std::string first : {"AddVertex,1,2,3", "Cube,1", "Cylinder,6,1,1,1"}) {
+        SCOPED_TRACE(first);
+        EXPECT_EQ(problemsWithSeverity(readText(first + "\n", ObjectSyntax::Csv)),
+                  "1: warning: Attempted to add a vertex without first creating a MeshBuilder - This may produce "
+                  "unexpected results\n");
+    }
 }
 
 TEST(ObjectReaderSeverity, ScaleMendsALeftOutFactorToOne)
