@@ -4,7 +4,7 @@
 //   seen from both sides (so the inside shows through the windows) and lit per corner.
 // The renderer shares each frame's rows out over the cores, so the figure that counts is the
 // wall-clock time.
-#include "core/objectreader.h"
+#include "objects/objectreader.h"
 #include "core/bodygenerator.h"
 #include "viewer/orbitcamera.h"
 #include "viewer/scene.h"

@@ -1,22 +1,28 @@
 // morvel-view [FILE]: shows a B3D or CSV object in 3D and follows every change made to it.
-// morvel-view --check FILE...: reads each object and its pictures exactly as the viewer does,
-// prints every problem as "FILE:LINE: message" and one summary line per file, and opens no window
-// (it needs no display). Exit code 1 when any file has a problem.
+// morvel-view --check PATH...: reads each object file (and each one in a folder) with its
+// pictures exactly as the viewer does, prints every problem as "FILE:LINE: error: message" or
+// "FILE:LINE: warning: message", a summary line per file and one for all; it creates no GUI
+// application and needs no display (objectcheck.h). Exit code 1 when any error was found, 2 on
+// wrong use.
 #include "core/error.h"
 #include "desktop/guard.h"
 #include "desktop/guardedapplication.h"
 #include "desktop/programicon.h"
+#include "viewer/objectcheck.h"
 #include "viewer/scene.h"
 #include "viewer/viewerwindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QGuiApplication>
-#include <QTextStream>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -31,41 +37,47 @@ bool asksForCheck(int argc, char** argv)
     return false;
 }
 
-// Lints each file; true when none has a problem.
-bool checkFiles(const QStringList& files)
+constexpr const char* kCheckUsage = "usage: morvel-view --check PATH...\n"
+                                    "Checks each B3D or CSV object file, and those in each folder.\n";
+
+// The check, without any application object: toolkit start-up and exit cost more than reading a
+// file, and nothing of the toolkit's may show in the output.
+int check(int argc, char** argv)
 {
-    QTextStream out(stdout);
-    bool clean = true;
-    for (const QString& file : files) {
-        try {
-            const morvel::Scene scene = morvel::loadScene(file);
-            for (const morvel::ObjectProblem& p : scene.problems)
-                out << file << ':' << p.line << ": " << QString::fromStdString(p.message) << '\n';
-            out << file << ": " << scene.meshes << " meshes, " << scene.faces.size() << " faces, "
-                << scene.problems.size() << " problems\n";
-            clean = clean && scene.problems.empty();
-        } catch (const std::exception& e) {
-            out << file << ": " << QString::fromStdString(e.what()) << '\n';
-            clean = false;
+    morvel::dropToolkitMessages();
+    QStringList paths;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (options && std::strcmp(arg, "--") == 0) {
+            options = false;
+        } else if (options && std::strcmp(arg, "--check") == 0) {
+        } else if (options && arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(stderr, "morvel-view: unknown option %s with --check\n%s", arg, kCheckUsage);
+            return 2;
+        } else {
+            paths.append(QFile::decodeName(arg));
         }
-        out.flush();
     }
-    return clean;
+    if (paths.isEmpty()) {
+        std::fprintf(stderr, "morvel-view: --check needs at least one file or folder\n%s", kCheckUsage);
+        return 2;
+    }
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    return morvel::runObjectCheck(paths, threads, [](const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+        std::fflush(stdout);
+    });
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // The check draws nothing: pictures are decoded off screen, so it runs without a display.
-    const bool checking = asksForCheck(argc, argv);
-    if (checking && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app;
-    if (checking)
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    else
-        app = std::make_unique<morvel::GuardedApplication>(argc, argv);
+    if (asksForCheck(argc, argv))
+        return check(argc, argv);
+    auto app = std::make_unique<morvel::GuardedApplication>(argc, argv);
     QCoreApplication::setApplicationName("Morvel Viewer");
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVEL_VERSION));
 
@@ -75,21 +87,14 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption checkOption(
-        "check", QCoreApplication::translate("main", "Reads each FILE as the viewer does and lists its problems as "
-                                                     "FILE:LINE: message, without a window. Exits with 1 when any "
-                                                     "file has a problem."));
+        "check", QCoreApplication::translate("main", "Reads each FILE, and each object file in each folder, as the "
+                                                     "viewer does and lists its problems as FILE:LINE: error: message "
+                                                     "or FILE:LINE: warning: message, without a window. Exits with 1 "
+                                                     "when any error was found."));
     parser.addOption(checkOption);
     parser.addPositionalArgument("file", QCoreApplication::translate("main", "The object file to show (B3D or CSV)."),
                                  "[FILE...]");
     parser.process(*app);
-
-    if (parser.isSet(checkOption)) {
-        if (parser.positionalArguments().isEmpty()) {
-            QTextStream(stderr) << "morvel-view: --check needs at least one file\n";
-            return 2;
-        }
-        return checkFiles(parser.positionalArguments()) ? 0 : 1;
-    }
 
     // Dialogs without a parent take the application's icon.
     QApplication::setWindowIcon(morvel::programIcon());

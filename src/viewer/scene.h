@@ -2,7 +2,7 @@
 // What the viewer draws: the faces of a B3D or CSV object with their pictures loaded, ready for
 // the renderer. Built from the core reader's result; picture loading happens here, on the Qt side.
 
-#include "core/objectreader.h"
+#include "objects/objectreader.h"
 
 #include <QColor>
 #include <QImage>

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 
@@ -15,15 +16,17 @@ using test::ScratchDir;
 
 struct CheckRun {
     std::string out;
+    std::string err;
     int exitCode = -1;
 };
 
 // Runs morvel-view with the arguments in folder, with no display and no platform chosen, and
-// collects what it prints on standard output.
-CheckRun check(const std::string& folder, const std::string& arguments)
+// collects what it prints on standard output and on standard error.
+CheckRun check(const std::string& folder, const std::string& arguments, const std::string& option = "--check ")
 {
+    const std::string errFile = folder + "/.stderr";
     const std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
-                                MORVEL_VIEW + "' --check " + arguments + " 2>/dev/null";
+                                MORVEL_VIEW + "' " + option + arguments + " 2>'" + errFile + "'";
     CheckRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -33,6 +36,8 @@ CheckRun check(const std::string& folder, const std::string& arguments)
         run.out.append(buffer.data(), n);
     const int status = ::pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = test::readBytes(errFile);
+    std::remove(errFile.c_str());
     return run;
 }
 
@@ -81,12 +86,45 @@ TEST(ViewerCheck, AGoodObjectPrintsItsSummaryAndExitsWithZero)
     test::writeBytes(dir.file("post.csv"), "CreateMeshBuilder\nCube,0.1,2,0.1\nSetColor,200,0,0\n"
                                            "CreateMeshBuilder\nCylinder,8,0.2,0.2,0.5\n");
     const CheckRun run = check(dir.path(), "car.b3d post.csv");
-    EXPECT_EQ(run.out, "car.b3d: 1 meshes, 1 faces, 0 problems\n"
-                       "post.csv: 2 meshes, 16 faces, 0 problems\n");
+    EXPECT_EQ(run.out, "car.b3d: 1 mesh, 1 face, 0 errors, 0 warnings\n"
+                       "post.csv: 2 meshes, 16 faces, 0 errors, 0 warnings\n"
+                       "2 files checked, 0 files with errors, 0 errors, 0 warnings\n");
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);
 }
 
-TEST(ViewerCheck, ProblemsArePrintedWithFileAndLineAndTheExitCodeIsOne)
+TEST(ViewerCheck, AFolderIsWalkedForObjectFilesAndARouteFileIsSkipped)
+{
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("route/Objects/Signals"));
+    test::writeBytes(dir.file("route/Objects/Post.CSV"), "CreateMeshBuilder\nCube,0.1,2,0.1\nSetBillboard,true\n");
+    test::writeBytes(dir.file("route/Objects/Signals/wall.B3D"), "[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\n"
+                                                                 "Vertex 0,1,0\nFace 0,1,2\nScale 2\n");
+    test::writeBytes(dir.file("route/main.csv"), "With Route\n.Gauge 1435\nWith Track\n.Rail 0;1\n");
+    test::writeBytes(dir.file("route/readme.txt"), "not looked at");
+
+    const CheckRun run = check(dir.path(), "route");
+    EXPECT_EQ(run.out, "route/Objects/Post.CSV:3: warning: The command SetBillboard is not supported\n"
+                       "route/Objects/Post.CSV: 1 mesh, 6 faces, 0 errors, 1 warning\n"
+                       "route/Objects/Signals/wall.B3D:6: error: Y is required to be different to zero in Scale\n"
+                       "route/Objects/Signals/wall.B3D:6: error: Z is required to be different to zero in Scale\n"
+                       "route/Objects/Signals/wall.B3D: 1 mesh, 1 face, 2 errors, 0 warnings\n"
+                       "2 files checked, 1 file with errors, 2 errors, 1 warning, 1 CSV file skipped (not an "
+                       "object file)\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 1);
+
+    // Warnings alone pass; a route file named on its own says why it is skipped.
+    const CheckRun warnings = check(dir.path(), "route/Objects/Post.CSV route/main.csv");
+    EXPECT_EQ(warnings.out, "route/Objects/Post.CSV:3: warning: The command SetBillboard is not supported\n"
+                            "route/Objects/Post.CSV: 1 mesh, 6 faces, 0 errors, 1 warning\n"
+                            "route/main.csv: skipped: not an object file (no MeshBuilder in its first 100 lines)\n"
+                            "1 file checked, 0 files with errors, 0 errors, 1 warning, 1 CSV file skipped (not an "
+                            "object file)\n");
+    EXPECT_EQ(warnings.exitCode, 0);
+}
+
+TEST(ViewerCheck, ProblemsAreErrorsWithFileAndLineAndTheExitCodeIsOne)
 {
     ScratchDir dir;
     test::writeBytes(dir.file("broken.bmp"), "BM not a picture");
@@ -101,25 +139,42 @@ TEST(ViewerCheck, ProblemsArePrintedWithFileAndLineAndTheExitCodeIsOne)
                                           "[MeshBuilder]\n"            // 9
                                           "Load gone.bmp\n");          // 10
     test::writeBytes(dir.file("fine.b3d"), "[MeshBuilder]\nCube 1\n");
-    const CheckRun run = check(dir.path(), "odd.b3d missing.b3d fine.b3d");
-    const std::string loadProblem = "odd.b3d:8: Cannot load the texture \"broken.bmp\": ";
+    test::writeBytes(dir.file("picture.b3d"), std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+    const CheckRun run = check(dir.path(), "odd.b3d missing.b3d fine.b3d picture.b3d");
+    const std::string loadProblem = "odd.b3d:8: error: Cannot load the texture \"broken.bmp\": ";
     ASSERT_NE(run.out.find(loadProblem), std::string::npos) << run.out;
     const std::size_t loadEnd = run.out.find('\n', run.out.find(loadProblem));
     std::string out = run.out;
     out.replace(out.find(loadProblem) + loadProblem.size(), loadEnd - out.find(loadProblem) - loadProblem.size(), "...");
-    EXPECT_EQ(out, "odd.b3d:6: v2 references a non-existing vertex in Face\n"
-                   "odd.b3d:7: The command Colour is not supported\n"
-                   "odd.b3d:8: Cannot load the texture \"broken.bmp\": ...\n"
-                   "odd.b3d:10: DaytimeTexture gone.bmp could not be found in Load\n"
-                   "odd.b3d: 2 meshes, 1 faces, 4 problems\n"
-                   "missing.b3d: File not found\n"
-                   "fine.b3d: 1 meshes, 6 faces, 0 problems\n");
+    EXPECT_EQ(out, "odd.b3d:6: error: v2 references a non-existing vertex in Face\n"
+                   "odd.b3d:7: warning: The command Colour is not supported\n"
+                   "odd.b3d:8: error: Cannot load the texture \"broken.bmp\": ...\n"
+                   "odd.b3d:10: error: DaytimeTexture gone.bmp could not be found in Load\n"
+                   "odd.b3d: 2 meshes, 1 face, 3 errors, 1 warning\n"
+                   "missing.b3d: error: File not found\n"
+                   "fine.b3d: 1 mesh, 6 faces, 0 errors, 0 warnings\n"
+                   "picture.b3d: error: This is a PNG picture, not an object file\n"
+                   "4 files checked, 3 files with errors, 5 errors, 1 warning\n");
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 1);
+}
 
-    // A file that cannot be read is a problem on its own.
-    const CheckRun unreadable = check(dir.path(), "fine.b3d nowhere/x.csv");
-    EXPECT_EQ(unreadable.out, "fine.b3d: 1 meshes, 6 faces, 0 problems\nnowhere/x.csv: Invalid filename\n");
-    EXPECT_EQ(unreadable.exitCode, 1);
+TEST(ViewerCheck, WrongUseExitsWithTwo)
+{
+    ScratchDir dir;
+    for (const std::string arguments : {"", "--bogus car.b3d"}) {
+        SCOPED_TRACE(arguments);
+        const CheckRun run = check(dir.path(), arguments);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("usage: morvel-view --check PATH..."), std::string::npos) << run.err;
+        EXPECT_EQ(run.exitCode, 2);
+    }
+    // "--" ends the options: a file may start with a dash.
+    test::writeBytes(dir.file("-odd.b3d"), "[MeshBuilder]\nCube 1\n");
+    const CheckRun dashed = check(dir.path(), "-- -odd.b3d");
+    EXPECT_EQ(dashed.out, "-odd.b3d: 1 mesh, 6 faces, 0 errors, 0 warnings\n"
+                          "1 file checked, 0 files with errors, 0 errors, 0 warnings\n");
+    EXPECT_EQ(dashed.exitCode, 0);
 }
 
 }  // namespace

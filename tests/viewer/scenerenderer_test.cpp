@@ -1,4 +1,4 @@
-#include "core/objectreader.h"
+#include "objects/objectreader.h"
 #include "core/bodygenerator.h"
 #include "viewer/orbitcamera.h"
 #include "viewer/scene.h"

@@ -1,6 +1,6 @@
-#include "core/filelookup.h"
+#include "objects/filelookup.h"
 
-#include "core/loosenumber.h"
+#include "objects/loosenumber.h"
 #include "core/utf8.h"
 
 #include <algorithm>

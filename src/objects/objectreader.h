@@ -5,7 +5,7 @@
 // goes on; nothing in a file can make it fail, loop for long or take unbounded memory.
 //
 // Text: UTF-8 with or without a byte-order mark, UTF-16 or UTF-32 with one, other bytes as
-// Windows-1250 (textencoding.h). Lines end at CR LF, LF or CR. ";" starts a comment, and so does
+// Windows-1250 (core/textencoding.h). Lines end at CR LF, LF or CR. ";" starts a comment, and so does
 // "//" on a line that names no picture; "/* ... */" is left out, also across lines. Commands are
 // matched in any letter case, with or without square brackets ("[MeshBuilder]", "meshbuilder").
 // Arguments are separated by commas; white space around them and empty arguments at the end do
@@ -94,9 +94,15 @@ struct ObjectMesh {
     BlendMode blendMode = BlendMode::Normal;
 };
 
+// As the simulator tells them apart: an error is something it could not take as written (a
+// number it cannot read, a vertex that does not exist, a picture not found); a warning is
+// something it takes, or passes over, but that may not be what the author meant.
+enum class ProblemSeverity { Error, Warning };
+
 struct ObjectProblem {
     int line = 0;
     std::string message;
+    ProblemSeverity severity = ProblemSeverity::Error;
     bool operator==(const ObjectProblem&) const = default;
 };
 
@@ -111,6 +117,7 @@ struct ObjectFile {
 inline constexpr std::size_t kMaxObjectVertices = std::size_t{1} << 18;
 inline constexpr std::size_t kMaxObjectFaceCorners = std::size_t{1} << 20;
 inline constexpr int kMaxCylinderSides = 4096;
+inline constexpr std::size_t kMaxObjectMeshes = std::size_t{1} << 16;
 inline constexpr std::size_t kMaxListedProblems = 10000;
 
 // Reads object file bytes in the given syntax. Texture names are looked up in folder ("" is the
@@ -123,8 +130,14 @@ ObjectFile readB3d(std::string_view bytes, const std::string& folder);
 // The syntax of a file: CSV for the extension ".csv" in any case, B3D otherwise.
 ObjectSyntax objectSyntaxOf(const std::string& fileName);
 
+// Whether the bytes are plainly something else than an object file: a picture (PNG, JPEG, GIF,
+// BMP) or a binary file; the one message that says so, or nothing.
+std::optional<std::string> notAnObject(std::string_view bytes);
+
 // Reads the file in the syntax of its extension, looking texture names up beside it. A file that
-// cannot be read fails with the message of the file error ("File not found", ...).
+// cannot be read fails with the message of the file error ("File not found", ...); a folder, a
+// picture or a binary file fails with one message saying what it is, and running out of memory
+// with a message naming the file.
 ObjectFile readObjectFile(const std::string& fileName);
 
 // The same as readObjectFile.

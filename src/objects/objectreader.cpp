@@ -1,8 +1,8 @@
-#include "core/objectreader.h"
+#include "objects/objectreader.h"
 
 #include "core/error.h"
-#include "core/filelookup.h"
-#include "core/loosenumber.h"
+#include "objects/filelookup.h"
+#include "objects/loosenumber.h"
 #include "core/textencoding.h"
 #include "core/textfile.h"
 #include "core/utf8.h"
@@ -14,89 +14,13 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <span>
 #include <string>
 #include <unordered_set>
 
 namespace morvel {
 
 namespace {
-
-enum class Cmd {
-    MeshBuilder, Vertex, Face, Face2, Texture, Color, ColorAll, EmissiveColor, EmissiveColorAll, Transparent,
-    BlendMode, WrapMode, Load, LightMap, Text, TextColor, BackgroundColor, TextPadding, Font, Coordinates,
-    CrossFading, DisableShadowCasting, Cube, Cylinder, Translate, TranslateAll, Scale, ScaleAll, Rotate, RotateAll,
-    Shear, ShearAll, Mirror, MirrorAll,
-};
-
-enum class Where { B3d, Csv, Both };
-
-struct CommandName {
-    std::string_view name;   // as matched, in any case, brackets stripped
-    Cmd cmd;
-    Where where;
-    std::string_view shown;  // in messages
-    std::string_view other;  // the same command in the other syntax; empty when there is none
-};
-
-constexpr std::array kCommands = {
-    CommandName{"MeshBuilder", Cmd::MeshBuilder, Where::B3d, "[MeshBuilder]", "CreateMeshBuilder"},
-    CommandName{"CreateMeshBuilder", Cmd::MeshBuilder, Where::Csv, "CreateMeshBuilder", "[MeshBuilder]"},
-    CommandName{"Vertex", Cmd::Vertex, Where::B3d, "Vertex", "AddVertex"},
-    CommandName{"AddVertex", Cmd::Vertex, Where::Csv, "AddVertex", "Vertex"},
-    CommandName{"Face", Cmd::Face, Where::B3d, "Face", "AddFace"},
-    CommandName{"AddFace", Cmd::Face, Where::Csv, "AddFace", "Face"},
-    CommandName{"Face2", Cmd::Face2, Where::B3d, "Face2", "AddFace2"},
-    CommandName{"AddFace2", Cmd::Face2, Where::Csv, "AddFace2", "Face2"},
-    CommandName{"Texture", Cmd::Texture, Where::B3d, "[Texture]", "GenerateNormals"},
-    CommandName{"GenerateNormals", Cmd::Texture, Where::Csv, "GenerateNormals", "[Texture]"},
-    CommandName{"Color", Cmd::Color, Where::B3d, "Color", "SetColor"},
-    CommandName{"SetColor", Cmd::Color, Where::Csv, "SetColor", "Color"},
-    CommandName{"ColorAll", Cmd::ColorAll, Where::B3d, "ColorAll", "SetColorAll"},
-    CommandName{"SetColorAll", Cmd::ColorAll, Where::Csv, "SetColorAll", "ColorAll"},
-    CommandName{"EmissiveColor", Cmd::EmissiveColor, Where::B3d, "EmissiveColor", "SetEmissiveColor"},
-    CommandName{"SetEmissiveColor", Cmd::EmissiveColor, Where::Csv, "SetEmissiveColor", "EmissiveColor"},
-    CommandName{"EmissiveColorAll", Cmd::EmissiveColorAll, Where::B3d, "EmissiveColorAll", "SetEmissiveColorAll"},
-    CommandName{"SetEmissiveColorAll", Cmd::EmissiveColorAll, Where::Csv, "SetEmissiveColorAll", "EmissiveColorAll"},
-    CommandName{"Transparent", Cmd::Transparent, Where::B3d, "Transparent", "SetDecalTransparentColor"},
-    CommandName{"SetDecalTransparentColor", Cmd::Transparent, Where::Csv, "SetDecalTransparentColor", "Transparent"},
-    CommandName{"BlendMode", Cmd::BlendMode, Where::B3d, "BlendMode", "SetBlendMode"},
-    CommandName{"SetBlendMode", Cmd::BlendMode, Where::Csv, "SetBlendMode", "BlendMode"},
-    CommandName{"BlendingMode", Cmd::BlendMode, Where::B3d, "BlendingMode", "SetBlendingMode"},
-    CommandName{"SetBlendingMode", Cmd::BlendMode, Where::Csv, "SetBlendingMode", "BlendingMode"},
-    CommandName{"WrapMode", Cmd::WrapMode, Where::B3d, "WrapMode", "SetWrapMode"},
-    CommandName{"SetWrapMode", Cmd::WrapMode, Where::Csv, "SetWrapMode", "WrapMode"},
-    CommandName{"Load", Cmd::Load, Where::B3d, "Load", "LoadTexture"},
-    CommandName{"LoadTexture", Cmd::Load, Where::Csv, "LoadTexture", "Load"},
-    CommandName{"LightMap", Cmd::LightMap, Where::B3d, "LightMap", "LoadLightMap"},
-    CommandName{"LoadLightMap", Cmd::LightMap, Where::Csv, "LoadLightMap", "LightMap"},
-    CommandName{"Text", Cmd::Text, Where::B3d, "Text", "SetText"},
-    CommandName{"SetText", Cmd::Text, Where::Csv, "SetText", "Text"},
-    CommandName{"TextColor", Cmd::TextColor, Where::B3d, "TextColor", "SetTextColor"},
-    CommandName{"SetTextColor", Cmd::TextColor, Where::Csv, "SetTextColor", "TextColor"},
-    CommandName{"BackgroundColor", Cmd::BackgroundColor, Where::B3d, "BackgroundColor", "SetBackgroundColor"},
-    CommandName{"SetBackgroundColor", Cmd::BackgroundColor, Where::Csv, "SetBackgroundColor", "BackgroundColor"},
-    CommandName{"TextPadding", Cmd::TextPadding, Where::B3d, "TextPadding", "SetTextPadding"},
-    CommandName{"SetTextPadding", Cmd::TextPadding, Where::Csv, "SetTextPadding", "TextPadding"},
-    CommandName{"Font", Cmd::Font, Where::B3d, "Font", "SetFont"},
-    CommandName{"SetFont", Cmd::Font, Where::Csv, "SetFont", "Font"},
-    CommandName{"Coordinates", Cmd::Coordinates, Where::B3d, "Coordinates", "SetTextureCoordinates"},
-    CommandName{"SetTextureCoordinates", Cmd::Coordinates, Where::Csv, "SetTextureCoordinates", "Coordinates"},
-    CommandName{"CrossFading", Cmd::CrossFading, Where::B3d, "CrossFading", "EnableCrossFading"},
-    CommandName{"EnableCrossFading", Cmd::CrossFading, Where::Csv, "EnableCrossFading", "CrossFading"},
-    CommandName{"DisableShadowCasting", Cmd::DisableShadowCasting, Where::Both, "DisableShadowCasting", ""},
-    CommandName{"Cube", Cmd::Cube, Where::Both, "Cube", ""},
-    CommandName{"Cylinder", Cmd::Cylinder, Where::Both, "Cylinder", ""},
-    CommandName{"Translate", Cmd::Translate, Where::Both, "Translate", ""},
-    CommandName{"TranslateAll", Cmd::TranslateAll, Where::Both, "TranslateAll", ""},
-    CommandName{"Scale", Cmd::Scale, Where::Both, "Scale", ""},
-    CommandName{"ScaleAll", Cmd::ScaleAll, Where::Both, "ScaleAll", ""},
-    CommandName{"Rotate", Cmd::Rotate, Where::Both, "Rotate", ""},
-    CommandName{"RotateAll", Cmd::RotateAll, Where::Both, "RotateAll", ""},
-    CommandName{"Shear", Cmd::Shear, Where::Both, "Shear", ""},
-    CommandName{"ShearAll", Cmd::ShearAll, Where::Both, "ShearAll", ""},
-    CommandName{"Mirror", Cmd::Mirror, Where::Both, "Mirror", ""},
-    CommandName{"MirrorAll", Cmd::MirrorAll, Where::Both, "MirrorAll", ""},
-};
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -115,20 +39,6 @@ bool sameAsciiIgnoringCase(std::string_view a, std::string_view b)
         if (lowerAscii(a[i]) != lowerAscii(b[i]))
             return false;
     return true;
-}
-
-// The command a name stands for, brackets around it and letter case not counting.
-const CommandName* findCommand(std::string_view name)
-{
-    while (!name.empty() && name.front() == '[')
-        name.remove_prefix(1);
-    while (!name.empty() && name.back() == ']')
-        name.remove_suffix(1);
-    name = trimSpace(name);
-    for (const CommandName& c : kCommands)
-        if (sameAsciiIgnoringCase(name, c.name))
-            return &c;
-    return nullptr;
 }
 
 bool containsIgnoringCase(std::string_view text, std::string_view word)
@@ -199,6 +109,99 @@ Point3 rotated(const Point3& p, const Point3& axis, double cosine, double sine)
     return plus(plus(scaled(p, cosine), scaled(cross(axis, p), sine)), scaled(axis, dot(axis, p) * (1 - cosine)));
 }
 
+// Arguments one line may have; a face's corners are the most any command takes.
+constexpr std::size_t kMaxArguments = kMaxObjectFaceCorners + 1;
+
+// A line of the file apart from what it does: its command as written and its arguments, white
+// space around each taken away and empty arguments at the end left out.
+struct ObjectLine {
+    int number = 0;
+    std::string_view command;  // empty with no arguments on a blank line
+    std::vector<std::string_view> arguments;
+    // B3D: the command was followed by a comma, not a space ("Rotate,,1,30"); the command's own
+    // place then stands as an empty first argument.
+    bool commaAfterCommand = false;
+    bool tooManyArguments = false;  // more than kMaxArguments; the rest are left out
+};
+
+// Cuts the text of a line (comments already taken out) into command and arguments:
+//   B3D: Command arg1, arg2, ...   (the command ends at the first space)
+//   CSV: Command, arg1, arg2, ...
+// Empty arguments are only kept when a non-empty one follows, so that a line of nothing but
+// commas costs no memory.
+void splitLine(std::string_view text, bool b3d, ObjectLine& out)
+{
+    out.command = {};
+    out.arguments.clear();
+    out.commaAfterCommand = false;
+    out.tooManyArguments = false;
+    std::vector<std::string_view>& fields = out.arguments;
+    std::size_t pendingEmpty = 0;
+    bool first = true;
+    for (std::size_t start = 0;;) {
+        const auto comma = text.find(',', start);
+        const std::string_view field =
+            trimSpace(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (field.empty() && !first) {
+            ++pendingEmpty;
+        } else if (fields.size() + pendingEmpty + 1 > kMaxArguments) {
+            out.tooManyArguments = true;
+            break;
+        } else {
+            fields.insert(fields.end(), pendingEmpty, std::string_view{});
+            pendingEmpty = 0;
+            fields.push_back(field);
+        }
+        first = false;
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    while (!fields.empty() && fields.back().empty())
+        fields.pop_back();
+    if (fields.empty())
+        return;
+    if (!b3d) {
+        out.command = fields.front();
+        fields.erase(fields.begin());
+        return;
+    }
+    const auto space = fields.front().find(' ');
+    if (space != std::string_view::npos) {
+        out.command = trimSpace(fields.front().substr(0, space));
+        fields.front() = trimSpace(fields.front().substr(space + 1));
+    } else {
+        out.command = fields.front();
+        fields.front() = {};
+        out.commaAfterCommand = fields.size() > 1;
+        if (!out.commaAfterCommand)
+            fields.clear();
+    }
+}
+
+class Reader;
+
+// One row per command: its name in B3D files and in CSV files (the same where both formats share
+// it), and what carries it out, with the handler's flag (two-sided, all meshes).
+struct Command {
+    std::string_view b3d;  // "[MeshBuilder]" and "[Texture]" with their brackets, as shown
+    std::string_view csv;
+    void (Reader::*run)(bool);
+    bool flag = false;
+};
+
+// The row of a command name, in any letter case and with or without brackets; null when none.
+const Command* findCommand(std::string_view name);
+
+std::string_view withoutBrackets(std::string_view name)
+{
+    while (!name.empty() && name.front() == '[')
+        name.remove_prefix(1);
+    while (!name.empty() && name.back() == ']')
+        name.remove_suffix(1);
+    return trimSpace(name);
+}
+
 // Vertices farther out than this cannot be drawn sensibly; a face on one is left out.
 constexpr double kFarAway = 1e9;
 
@@ -207,6 +210,8 @@ constexpr double kFarAway = 1e9;
 constexpr std::size_t kWorkBudget = std::size_t{1} << 24;
 
 class Reader {
+    friend const Command* findCommand(std::string_view name);
+
 public:
     Reader(std::string folder, ObjectSyntax syntax) : folder_(std::move(folder)), b3d_(syntax == ObjectSyntax::B3d) {}
 
@@ -239,57 +244,52 @@ private:
         line_ = number;
         if (!spend(1))
             return;
-        std::string_view text = withoutComments(raw);
-        fields_.clear();
-        for (std::size_t start = 0;;) {
-            const auto comma = text.find(',', start);
-            fields_.push_back(trimSpace(text.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                                           : comma - start)));
-            if (comma == std::string_view::npos)
-                break;
-            start = comma + 1;
-        }
-        while (!fields_.empty() && fields_.back().empty())
-            fields_.pop_back();
-        if (fields_.empty())
+        line_split_.number = number;
+        splitLine(withoutComments(raw), b3d_, line_split_);
+        if (line_split_.command.empty() && line_split_.arguments.empty())
             return;
+        fields_ = std::span<const std::string_view>(line_split_.arguments);
+        if (line_split_.tooManyArguments)
+            problem("More than " + std::to_string(kMaxArguments) + " arguments; the rest of the line is left out");
+        carryOut(line_split_);
+    }
 
-        std::string_view commandText;
-        const CommandName* command = nullptr;
-        if (b3d_) {
-            const auto space = fields_[0].find(' ');
-            if (space != std::string_view::npos) {
-                commandText = trimSpace(fields_[0].substr(0, space));
-                fields_[0] = trimSpace(fields_[0].substr(space + 1));
-                command = findCommand(commandText);
-            } else {
-                commandText = fields_[0];
-                command = findCommand(commandText);
-                if (fields_.size() > 1 && command && command->where != Where::Csv) {
-                    // "Rotate,,1,30": the command's own place counts as an empty first argument.
-                    fields_[0] = {};
-                } else {
-                    if (fields_.size() > 1)
-                        problem("Invalid syntax");
-                    fields_.clear();
-                }
-            }
-        } else {
-            commandText = fields_[0];
-            fields_.erase(fields_.begin());
-            command = findCommand(commandText);
+    void carryOut(const ObjectLine& line)
+    {
+        const Command* command = findCommand(line.command);
+        const bool sameName = command && command->b3d == command->csv;
+        const bool b3dName = command && sameAsciiIgnoringCase(withoutBrackets(line.command), withoutBrackets(command->b3d));
+        if (b3d_ && line.commaAfterCommand && !(command && (b3dName || sameName))) {
+            // Only a B3D command may stand before a comma: anything else is not a command line.
+            problem("Invalid syntax");
+            fields_ = {};
         }
         if (!command) {
-            problem("The command " + shown(commandText) + " is not supported");
+            unknownCommand(line);
             return;
         }
-        if ((command->where == Where::Csv && b3d_) || (command->where == Where::B3d && !b3d_)) {
-            if (!command->other.empty())
-                problem(std::string(command->shown) + " is not a supported command - did you mean " +
-                        std::string(command->other) + "?");
+        const std::string_view written = b3dName ? command->b3d : command->csv;
+        if (!sameName && b3dName != b3d_) {
+            warning(std::string(written) + " is not a supported command - did you mean " +
+                    std::string(b3d_ ? command->b3d : command->csv) + "?");
         }
-        name_ = command->shown;
-        run(command->cmd);
+        name_ = withoutBrackets(written);
+        (this->*command->run)(command->flag);
+    }
+
+    // The simulator passes over a command it does not know; it is worth a warning, as it is most
+    // often a misspelling or a line in the other format's syntax.
+    void unknownCommand(const ObjectLine& line)
+    {
+        const auto space = line.command.find(' ');
+        if (!b3d_ && space != std::string_view::npos) {
+            if (const Command* meant = findCommand(line.command.substr(0, space))) {
+                warning("The command " + shown(line.command) + " is not supported - in a CSV file a comma follows " +
+                        std::string(meant->csv) + ", and the line is passed over");
+                return;
+            }
+        }
+        warning("The command " + shown(line.command) + " is not supported");
     }
 
     // The line without its comments: from ";" on, from "//" on (unless the line names a picture),
@@ -326,65 +326,26 @@ private:
         return uncommented_;
     }
 
-    void run(Cmd cmd)
-    {
-        switch (cmd) {
-        case Cmd::MeshBuilder: meshBuilder(); break;
-        case Cmd::Vertex: vertex(); break;
-        case Cmd::Face: face(false); break;
-        case Cmd::Face2: face(true); break;
-        case Cmd::Texture: break;  // no meaning in the simulator either
-        case Cmd::Color: color(false); break;
-        case Cmd::ColorAll: color(true); break;
-        case Cmd::EmissiveColor: emissiveColor(false); break;
-        case Cmd::EmissiveColorAll: emissiveColor(true); break;
-        case Cmd::Transparent: transparent(); break;
-        case Cmd::BlendMode: blendMode(); break;
-        case Cmd::WrapMode: wrapMode(); break;
-        case Cmd::Load: load(); break;
-        case Cmd::LightMap: lightMap(); break;
-        case Cmd::Text: atMost(2); break;
-        case Cmd::TextColor:
-        case Cmd::BackgroundColor: textColor(); break;
-        case Cmd::TextPadding: textPadding(); break;
-        case Cmd::Font:
-            if (fields_.size() > 1)
-                problem("1 argument is expected in " + name());
-            break;
-        case Cmd::Coordinates: coordinates(); break;
-        case Cmd::CrossFading:
-        case Cmd::DisableShadowCasting: flag(); break;
-        case Cmd::Cube: cube(); break;
-        case Cmd::Cylinder: cylinder(); break;
-        case Cmd::Translate:
-        case Cmd::TranslateAll: translate(cmd == Cmd::TranslateAll); break;
-        case Cmd::Scale:
-        case Cmd::ScaleAll: scale(cmd == Cmd::ScaleAll); break;
-        case Cmd::Rotate:
-        case Cmd::RotateAll: rotate(cmd == Cmd::RotateAll); break;
-        case Cmd::Shear:
-        case Cmd::ShearAll: shear(cmd == Cmd::ShearAll); break;
-        case Cmd::Mirror:
-        case Cmd::MirrorAll: mirror(cmd == Cmd::MirrorAll); break;
-        }
-    }
-
     // ---- problems and arguments --------------------------------------------------------------
 
-    void problem(std::string message)
+    void problem(std::string message, ProblemSeverity severity = ProblemSeverity::Error)
     {
         if (object_.problems.size() < kMaxListedProblems)
-            object_.problems.push_back({line_, std::move(message)});
+            object_.problems.push_back({line_, std::move(message), severity});
+        else if (severity == ProblemSeverity::Error)
+            ++unlistedErrors_;
         else
-            ++unlisted_;
+            ++unlistedWarnings_;
     }
+
+    void warning(std::string message) { problem(std::move(message), ProblemSeverity::Warning); }
 
     std::string name() const { return std::string(name_); }
 
     void atMost(std::size_t count)
     {
         if (fields_.size() > count)
-            problem("At most " + std::to_string(count) + " arguments are expected in " + name());
+            warning("At most " + std::to_string(count) + " arguments are expected in " + name());
     }
 
     bool given(std::size_t i) const { return i < fields_.size() && !fields_[i].empty(); }
@@ -451,10 +412,18 @@ private:
         return object_.meshes.back();
     }
 
-    void meshBuilder()
+    void meshBuilder(bool)
     {
         atMostNone();
         dropEmptyImplicitMesh();
+        if (object_.meshes.size() >= kMaxObjectMeshes) {
+            // Each mesh costs memory even when empty: a file of nothing but "[MeshBuilder]"
+            // lines would otherwise take many times its size.
+            problem("The object has more than " + std::to_string(kMaxObjectMeshes) +
+                    " meshes; the rest of it is left out");
+            stopped_ = true;
+            return;
+        }
         ObjectMesh next;
         next.line = line_;
         object_.meshes.push_back(std::move(next));
@@ -467,10 +436,19 @@ private:
         lightMap_ = false;
     }
 
+    // Translate and Scale without any argument do nothing, with a warning.
+    bool noArguments()
+    {
+        if (!fields_.empty())
+            return false;
+        warning("No arguments were supplied for " + name());
+        return true;
+    }
+
     void atMostNone()
     {
         if (!fields_.empty())
-            problem("0 arguments are expected in " + name());
+            warning("0 arguments are expected in " + name());
     }
 
     void dropEmptyImplicitMesh()
@@ -517,10 +495,16 @@ private:
 
     // ---- geometry ----------------------------------------------------------------------------
 
-    void vertex()
+    // Vertices before any "[MeshBuilder]" go into a first mesh of their own.
+    void warnWithoutMeshBuilder()
     {
         if (!sawMeshBuilder_)
-            problem("Attempted to add a vertex without first creating a MeshBuilder - This may produce unexpected results");
+            warning("Attempted to add a vertex without first creating a MeshBuilder - This may produce unexpected results");
+    }
+
+    void vertex(bool)
+    {
+        warnWithoutMeshBuilder();
         atMost(6);
         const Point3 p{number(0, "vX", 0, 0), number(1, "vY", 0, 0), number(2, "vZ", 0, 0)};
         const Point3 n{number(3, "nX", 0, 0), number(4, "nY", 0, 0), number(5, "nZ", 0, 0)};
@@ -577,9 +561,12 @@ private:
         m.faces.push_back(newFace(std::move(indices), twoSided));
     }
 
-    void cube()
+    void cube(bool)
     {
+        warnWithoutMeshBuilder();
         atMost(3);
+        if (fields_.empty())
+            warning("No arguments were supplied for " + name());
         const double x = number(0, "HalfWidth", 0, 1);
         const double y = number(1, "HalfHeight", x, 1);
         const double z = number(2, "HalfDepth", x, 1);
@@ -595,8 +582,9 @@ private:
             m.faces.push_back(newFace({v + f[0], v + f[1], v + f[2], v + f[3]}, false));
     }
 
-    void cylinder()
+    void cylinder(bool)
     {
+        warnWithoutMeshBuilder();
         atMost(4);
         int n = integer(0, "n", 8, 8);
         if (n < 2) {
@@ -692,6 +680,8 @@ private:
     void translate(bool all)
     {
         atMost(3);
+        if (noArguments())
+            return;
         const Point3 d{number(0, "X", 0, 0), number(1, "Y", 0, 0), number(2, "Z", 0, 0)};
         transform(all, [&](const Point3& p) { return plus(p, d); }, [](const Point3& n) { return n; }, false);
     }
@@ -699,12 +689,15 @@ private:
     void scale(bool all)
     {
         atMost(3);
+        if (noArguments())
+            return;
         std::array<double, 3> s{};
         const std::array<std::string_view, 3> names{"X", "Y", "Z"};
         for (std::size_t i = 0; i < 3; ++i) {
-            s[i] = number(i, names[i], 1, 1);
+            // The simulator reads a factor left out as zero and complains; it is mended to 1.
+            s[i] = number(i, names[i], 0, 1);
             if (s[i] == 0) {
-                problem(std::string(names[i]) + " is required to be different from zero in " + name());
+                problem(std::string(names[i]) + " is required to be different to zero in " + name());
                 s[i] = 1;
             }
         }
@@ -726,6 +719,9 @@ private:
         const double degrees = number(3, "Angle", 0, 0);
         if (dot(axis, axis) == 0)
             axis = {1, 0, 0};
+        if (std::fabs(axis.x) > 1 || std::fabs(axis.y) > 1 || std::fabs(axis.z) > 1)
+            warning("Potentially incorrect rotational direction vector in " + name() +
+                    " - Angle should be the last argument");
         axis = normalized(axis);
         if (degrees == 0 || isZero(axis))
             return;
@@ -799,12 +795,12 @@ private:
         }
     }
 
-    void transparent()
+    void transparent(bool)
     {
         atMost(3);
         ObjectMesh& m = mesh();
         if (fields_.empty()) {
-            problem("No color was specified in " + name() + " - This may produce unexpected results.");
+            warning("No color was specified in " + name() + " - This may produce unexpected results.");
             if (lastTransparent_) {
                 m.transparent = lastTransparent_;  // the older simulators take the last one given
                 return;
@@ -815,7 +811,7 @@ private:
         lastTransparent_ = c;
     }
 
-    void blendMode()
+    void blendMode(bool)
     {
         atMost(3);
         BlendMode mode = BlendMode::Normal;
@@ -835,7 +831,7 @@ private:
         mesh().blendMode = mode;
     }
 
-    void wrapMode()
+    void wrapMode(bool)
     {
         atMost(3);
         if (given(0)) {
@@ -846,7 +842,7 @@ private:
         mesh();
     }
 
-    void load()
+    void load(bool)
     {
         atMost(2);
         ObjectMesh& m = mesh();
@@ -855,6 +851,8 @@ private:
         m.nightTextureName.clear();
         m.nightTexturePath.clear();
         m.textureLine = line_;
+        if (!given(0) && !given(1))
+            warning("No DaytimeTexture File was specified for " + name());
         if (given(0)) {
             if (hasIllegalPathCharacters(fields_[0]))
                 problem("DaytimeTexture contains illegal characters in " + name());
@@ -878,7 +876,18 @@ private:
         }
     }
 
-    void lightMap()
+    void text(bool) { atMost(2); }
+
+    void font(bool)
+    {
+        if (fields_.size() > 1)
+            warning("1 argument is expected in " + name());
+    }
+
+    // [Texture] and GenerateNormals mean nothing, in the simulator either.
+    void nothing(bool) {}
+
+    void lightMap(bool)
     {
         if (given(0) && hasIllegalPathCharacters(fields_[0]))
             problem("LightMap contains illegal characters in " + name());
@@ -886,22 +895,22 @@ private:
         lightMap_ = given(0);
     }
 
-    void textColor()
+    void textColor(bool)
     {
         if (fields_.size() != 3)
-            problem("3 arguments are expected in " + name());
+            warning("3 arguments are expected in " + name());
         const std::array<std::string_view, 3> names{"R", "G", "B"};
         for (std::size_t i = 0; i < 3; ++i)
             integer(i, names[i], 0, 0);
     }
 
-    void textPadding()
+    void textPadding(bool)
     {
         if (fields_.size() != 2 || !parseLooseDouble(fields_[0]) || !parseLooseDouble(fields_[1]))
-            problem("Invalid TextPadding");
+            warning("Invalid TextPadding");
     }
 
-    void flag()
+    void flag(bool)
     {
         atMost(1);
         if (given(0)) {
@@ -911,7 +920,7 @@ private:
         }
     }
 
-    void coordinates()
+    void coordinates(bool)
     {
         atMost(lightMap_ ? 5 : 3);
         const int index = integer(0, "VertexIndex", 0, 0);
@@ -966,9 +975,11 @@ private:
         }
         std::stable_sort(object_.problems.begin(), object_.problems.end(),
                          [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
-        if (unlisted_ > 0)
+        if (unlistedErrors_ + unlistedWarnings_ > 0)
             object_.problems.push_back({object_.problems.back().line,
-                                        std::to_string(unlisted_) + " more problems are not listed"});
+                                        std::to_string(unlistedErrors_) + " more errors and " +
+                                            std::to_string(unlistedWarnings_) + " more warnings are not listed",
+                                        unlistedErrors_ > 0 ? ProblemSeverity::Error : ProblemSeverity::Warning});
     }
 
     std::string folder_;
@@ -976,7 +987,8 @@ private:
     ObjectFile object_;
     int line_ = 0;
     std::string_view name_;
-    std::vector<std::string_view> fields_;
+    ObjectLine line_split_;
+    std::span<const std::string_view> fields_;  // the arguments of the line being carried out
     std::string uncommented_;
     bool inBlockComment_ = false;
 
@@ -994,8 +1006,55 @@ private:
     bool full_ = false;
     std::size_t work_ = kWorkBudget;
     bool stopped_ = false;
-    std::size_t unlisted_ = 0;
+    std::size_t unlistedErrors_ = 0;
+    std::size_t unlistedWarnings_ = 0;
 };
+
+const Command* findCommand(std::string_view name)
+{
+    static constexpr Command kCommands[] = {
+        {"[MeshBuilder]", "CreateMeshBuilder", &Reader::meshBuilder},
+        {"Vertex", "AddVertex", &Reader::vertex},
+        {"Face", "AddFace", &Reader::face, false},
+        {"Face2", "AddFace2", &Reader::face, true},
+        {"Cube", "Cube", &Reader::cube},
+        {"Cylinder", "Cylinder", &Reader::cylinder},
+        {"Translate", "Translate", &Reader::translate, false},
+        {"TranslateAll", "TranslateAll", &Reader::translate, true},
+        {"Scale", "Scale", &Reader::scale, false},
+        {"ScaleAll", "ScaleAll", &Reader::scale, true},
+        {"Rotate", "Rotate", &Reader::rotate, false},
+        {"RotateAll", "RotateAll", &Reader::rotate, true},
+        {"Shear", "Shear", &Reader::shear, false},
+        {"ShearAll", "ShearAll", &Reader::shear, true},
+        {"Mirror", "Mirror", &Reader::mirror, false},
+        {"MirrorAll", "MirrorAll", &Reader::mirror, true},
+        {"Color", "SetColor", &Reader::color, false},
+        {"ColorAll", "SetColorAll", &Reader::color, true},
+        {"EmissiveColor", "SetEmissiveColor", &Reader::emissiveColor, false},
+        {"EmissiveColorAll", "SetEmissiveColorAll", &Reader::emissiveColor, true},
+        {"Transparent", "SetDecalTransparentColor", &Reader::transparent},
+        {"BlendMode", "SetBlendMode", &Reader::blendMode},
+        {"BlendingMode", "SetBlendingMode", &Reader::blendMode},
+        {"WrapMode", "SetWrapMode", &Reader::wrapMode},
+        {"Load", "LoadTexture", &Reader::load},
+        {"Coordinates", "SetTextureCoordinates", &Reader::coordinates},
+        {"[Texture]", "GenerateNormals", &Reader::nothing},
+        {"LightMap", "LoadLightMap", &Reader::lightMap},
+        {"Text", "SetText", &Reader::text},
+        {"TextColor", "SetTextColor", &Reader::textColor},
+        {"BackgroundColor", "SetBackgroundColor", &Reader::textColor},
+        {"TextPadding", "SetTextPadding", &Reader::textPadding},
+        {"Font", "SetFont", &Reader::font},
+        {"CrossFading", "EnableCrossFading", &Reader::flag},
+        {"DisableShadowCasting", "DisableShadowCasting", &Reader::flag},
+    };
+    name = withoutBrackets(name);
+    for (const Command& c : kCommands)
+        if (sameAsciiIgnoringCase(name, withoutBrackets(c.b3d)) || sameAsciiIgnoringCase(name, c.csv))
+            return &c;
+    return nullptr;
+}
 
 // ENOENT covers both a missing file and a missing folder; only the first is "File not found".
 [[noreturn]] void throwReadError(int err, const std::string& fileName)
@@ -1038,19 +1097,49 @@ ObjectSyntax objectSyntaxOf(const std::string& fileName)
     return lowered(extension) == ".csv" ? ObjectSyntax::Csv : ObjectSyntax::B3d;
 }
 
+std::optional<std::string> notAnObject(std::string_view bytes)
+{
+    const auto startsWith = [&](std::string_view magic) { return bytes.starts_with(magic); };
+    if (startsWith("\x89PNG\r\n\x1A\n"))
+        return "This is a PNG picture, not an object file";
+    if (startsWith("\xFF\xD8\xFF"))
+        return "This is a JPEG picture, not an object file";
+    if (startsWith("GIF87a") || startsWith("GIF89a"))
+        return "This is a GIF picture, not an object file";
+    // "BM" and a header whose reserved bytes are zero: a text file does not hold those.
+    if (bytes.size() >= 14 && startsWith("BM") && bytes.substr(6, 4) == std::string_view("\0\0\0\0", 4))
+        return "This is a BMP picture, not an object file";
+    const TextEncoding encoding = detectTextEncoding(bytes);
+    const bool wide = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be ||
+                      encoding == TextEncoding::Utf32Le || encoding == TextEncoding::Utf32Be;
+    if (!wide && bytes.find('\0') != std::string_view::npos)
+        return "This is a binary file (it holds NUL bytes), not an object file";
+    return std::nullopt;
+}
+
 ObjectFile readObjectFile(const std::string& fileName)
 {
     if (fileName.empty())
         throwFileError(FileErrorCode::FileNotFound);
-    WholeFile file = readWholeFile(fileName, TextInput::kMaxTextFileBytes, FileKinds::Any);
-    switch (file.status) {
-    case WholeFileStatus::Read: break;
-    case WholeFileStatus::OpenFailed: throwReadError(file.error, fileName);
-    case WholeFileStatus::TooLarge: throwErrno(EFBIG);
-    case WholeFileStatus::NotRegular:
-    case WholeFileStatus::ReadFailed: throwErrno(file.error);
+    std::error_code ec;
+    if (std::filesystem::is_directory(fileName, ec))
+        throw Error("This is a folder, not an object file");
+    try {
+        WholeFile file = readWholeFile(fileName, TextInput::kMaxTextFileBytes, FileKinds::Any);
+        switch (file.status) {
+        case WholeFileStatus::Read: break;
+        case WholeFileStatus::OpenFailed: throwReadError(file.error, fileName);
+        case WholeFileStatus::TooLarge: throwErrno(EFBIG);
+        case WholeFileStatus::NotRegular:
+        case WholeFileStatus::ReadFailed: throwErrno(file.error);
+        }
+        if (const auto refusal = notAnObject(file.bytes))
+            throw Error(*refusal);
+        return readObject(file.bytes, std::filesystem::path(fileName).parent_path().string(),
+                          objectSyntaxOf(fileName));
+    } catch (const std::bad_alloc&) {
+        throw Error("Not enough memory to read " + std::filesystem::path(fileName).filename().string());
     }
-    return readObject(file.bytes, std::filesystem::path(fileName).parent_path().string(), objectSyntaxOf(fileName));
 }
 
 ObjectFile readB3dFile(const std::string& fileName) { return readObjectFile(fileName); }

@@ -1,4 +1,4 @@
-#include "core/filelookup.h"
+#include "objects/filelookup.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>

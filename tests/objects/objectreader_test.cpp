@@ -1,4 +1,4 @@
-#include "core/objectreader.h"
+#include "objects/objectreader.h"
 #include "core/bodygenerator.h"
 #include "support/testsupport.h"
 
@@ -11,6 +11,12 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace morvel {
 namespace {
@@ -480,11 +486,11 @@ TEST(B3dReaderGeometry, EachTransformationMovesTheVertex)
         {"Translate 1,-1,0.5", {2, 1, 3.5}},
         {"Translate ,,1", {1, 2, 4}},
         {"Scale 2,3,-1", {2, 6, -3}},
-        {"Scale 2", {2, 2, 3}},
+        {"Scale 2,1,1", {2, 2, 3}},
         {"Rotate 0,0,1,90", {-2, 1, 3}},
         {"Rotate 0,1,0,90", {3, 2, -1}},
         {"Rotate 0,0,0,90", {1, -3, 2}},  // no axis: the x axis
-        {"Rotate 0,0,2,180", {-1, -2, 3}},
+        {"Rotate 0,0,0.5,180", {-1, -2, 3}},
         {"Rotate 1,0,0", {1, 2, 3}},
         {"Shear 1,0,0, 0,1,0, 0.5", {1, 2.5, 3}},
         {"Shear 2,0,0, 0,0,3, 1", {1, 2, 4}},  // directions are made unit
@@ -660,8 +666,8 @@ TEST(B3dReaderProblems, EachProblemNamesItsLineAndReadingGoesOn)
         {quadThen("GenerateNormals"), "7: GenerateNormals is not a supported command - did you mean [Texture]?\n"},
         {quadThen("AddVertex,1,2,3"),
          "7: Invalid syntax\n7: AddVertex is not a supported command - did you mean Vertex?\n"},
-        {quadThen("[MeshBuilder] 1"), "7: 0 arguments are expected in [MeshBuilder]\n"},
-        {quadThen("Scale 0,1,1"), "7: X is required to be different from zero in Scale\n"},
+        {quadThen("[MeshBuilder] 1"), "7: 0 arguments are expected in MeshBuilder\n"},
+        {quadThen("Scale 0,1,1"), "7: X is required to be different to zero in Scale\n"},
         {quadThen("Rotate 0,1,0,x"), "7: Invalid argument Angle in Rotate\n"},
         {quadThen("Shear 1,0,0,0,1,0,r"), "7: Invalid argument Ratio in Shear\n"},
         {quadThen("Cube x"), "7: Invalid argument HalfWidth in Cube\n", 7},
@@ -699,7 +705,10 @@ TEST(B3dReaderProblems, EachProblemNamesItsLineAndReadingGoesOn)
          ObjectSyntax::Csv},
         {csvQuadThen("[MeshBuilder]"),
          "7: [MeshBuilder] is not a supported command - did you mean CreateMeshBuilder?\n", 1, ObjectSyntax::Csv},
-        {csvQuadThen("AddVertex 1,2,3"), "7: The command AddVertex 1 is not supported\n", 1, ObjectSyntax::Csv},
+        {csvQuadThen("AddVertex 1,2,3"),
+         "7: The command AddVertex 1 is not supported - in a CSV file a comma follows AddVertex, and the line is "
+         "passed over\n",
+         1, ObjectSyntax::Csv},
         {csvQuadThen("SetColor,1,2,3,4,5"), "7: At most 4 arguments are expected in SetColor\n", 1,
          ObjectSyntax::Csv},
     };
@@ -713,6 +722,91 @@ TEST(B3dReaderProblems, EachProblemNamesItsLineAndReadingGoesOn)
         EXPECT_TRUE(std::any_of(object.meshes.begin(), object.meshes.end(), [](const ObjectMesh& m) {
             return !m.faces.empty() && m.faces[0].indices == std::vector<int>{0, 1, 2, 3};
         }));
+    }
+}
+
+std::string severityOf(const ObjectProblem& p) { return p.severity == ProblemSeverity::Error ? "error" : "warning"; }
+
+std::string problemsWithSeverity(const ObjectFile& object)
+{
+    std::string text;
+    for (const ObjectProblem& p : object.problems)
+        text += std::to_string(p.line) + ": " + severityOf(p) + ": " + p.message + "\n";
+    return text;
+}
+
+// Errors where the simulator cannot take a line as written, warnings where it takes or passes
+// over something that may not be meant; a repaired value still counts.
+TEST(ObjectReaderSeverity, ProblemsAreErrorsOrWarningsAsInTheSimulator)
+{
+    struct Case {
+        std::string line;
+        std::string problems;
+        ObjectSyntax syntax = ObjectSyntax::Csv;
+    };
+    const std::vector<Case> cases = {
+        {"Scale,0.75,", "7: error: Y is required to be different to zero in Scale\n"
+                        "7: error: Z is required to be different to zero in Scale\n"},
+        {"ScaleAll,1,,2", "7: error: Y is required to be different to zero in ScaleAll\n"},
+        {"Scale", "7: warning: No arguments were supplied for Scale\n"},
+        {"Translate", "7: warning: No arguments were supplied for Translate\n"},
+        {"Cube", "7: warning: No arguments were supplied for Cube\n"},
+        {"LoadTexture,", "7: warning: No DaytimeTexture File was specified for LoadTexture\n"},
+        {"LoadTexture,gone.png", "7: error: DaytimeTexture gone.png could not be found in LoadTexture\n"},
+        {"Rotate,0,90,0", "7: warning: Potentially incorrect rotational direction vector in Rotate - Angle should "
+                          "be the last argument\n"},
+        {"UVMirrorAll,1", "7: warning: The command UVMirrorAll is not supported\n"},
+        {"SetBillboard,true", "7: warning: The command SetBillboard is not supported\n"},
+        {"SetRenderType", "7: warning: The command SetRenderType is not supported\n"},
+        {"Vertex 0,2,0", "7: warning: The command Vertex 0 is not supported - in a CSV file a comma follows "
+                         "AddVertex, and the line is passed over\n"},
+        {"Vertex,0,2,0", "7: warning: Vertex is not a supported command - did you mean AddVertex?\n"},
+        {"AddVertex,1,2,3,4,5,6,7", "7: warning: At most 6 arguments are expected in AddVertex\n"},
+        {"SetDecalTransparentColor", "7: warning: No color was specified in SetDecalTransparentColor - This may "
+                                     "produce unexpected results.\n"},
+        {"CreateMeshBuilder,1", "7: warning: 0 arguments are expected in CreateMeshBuilder\n"},
+        {"AddFace,0,1", "7: error: At least 3 arguments are required in AddFace\n"},
+        {"AddVertex,1,x", "7: error: Invalid argument vY in AddVertex\n"},
+        {"SetColor,256", "7: error: Invalid value for Red in SetColor\n"},
+        {"SetBlendMode,Shiny", "7: error: The given BlendMode is not supported in SetBlendMode\n"},
+        {"SetTextColor,1", "7: warning: 3 arguments are expected in SetTextColor\n"},
+        {"Colour,1,2,3", "7: error: Invalid syntax\n7: warning: The command Colour is not supported\n",
+         ObjectSyntax::B3d},
+        {"Rotate,,1,30", "", ObjectSyntax::B3d},  // the command's place stands for an empty first argument
+        {"Colour 1,2,3", "7: warning: The command Colour is not supported\n", ObjectSyntax::B3d},
+        {"SetColor 1,2,3", "7: warning: SetColor is not a supported command - did you mean Color?\n",
+         ObjectSyntax::B3d},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string text = c.syntax == ObjectSyntax::Csv ? csvQuadThen(c.line) : quadThen(c.line);
+        EXPECT_EQ(problemsWithSeverity(readText(text, c.syntax, dir.path())), c.problems);
+    }
+    // Geometry before any mesh builder: the simulator warns for vertices, cubes and cylinders.
+    for (const std::string first : {"AddVertex,1,2,3", "Cube,1", "Cylinder,6,1,1,1"}) {
+        SCOPED_TRACE(first);
+        EXPECT_EQ(problemsWithSeverity(readText(first + "\n", ObjectSyntax::Csv)),
+                  "1: warning: Attempted to add a vertex without first creating a MeshBuilder - This may produce "
+                  "unexpected results\n");
+    }
+}
+
+TEST(ObjectReaderSeverity, ScaleMendsALeftOutFactorToOne)
+{
+    const ObjectFile object = readText("CreateMeshBuilder\nAddVertex,1,2,3\nScale,0.5,\n", ObjectSyntax::Csv);
+    expectPoint(object.meshes.at(0).vertices.at(0), {0.5, 2, 3});
+    EXPECT_EQ(object.problems.size(), 2u);
+}
+
+TEST(ObjectReaderLines, ACommandIsReadTheSameInAnyLetterCaseWithOrWithoutBrackets)
+{
+    for (const std::string line : {"[meshbuilder]", "MESHBUILDER", "[MeshBuilder]", " [[MeshBuilder]] "}) {
+        SCOPED_TRACE(line);
+        const ObjectFile object = readText(line + "\nvertex 1,2,3\n");
+        EXPECT_EQ(problemsOf(object), "");
+        ASSERT_EQ(object.meshes.size(), 1u);
+        EXPECT_EQ(object.meshes[0].vertices.size(), 1u);
     }
 }
 
@@ -765,8 +859,32 @@ TEST(B3dReaderProblems, HostileFilesStayBounded)
             text += "Bogus\x01\n";
         const ObjectFile object = readText(text);
         ASSERT_EQ(object.problems.size(), kMaxListedProblems + 1);
-        EXPECT_EQ(object.problems[0], (ObjectProblem{1, "The command Bogus? is not supported"}));
-        EXPECT_EQ(object.problems.back(), (ObjectProblem{10000, "50 more problems are not listed"}));
+        EXPECT_EQ(object.problems[0], (ObjectProblem{1, "The command Bogus? is not supported", ProblemSeverity::Warning}));
+        EXPECT_EQ(object.problems.back(),
+                  (ObjectProblem{10000, "0 more errors and 50 more warnings are not listed", ProblemSeverity::Warning}));
+    }
+    {
+        // A line of nothing but commas, and one with too many arguments.
+        std::string text = "[MeshBuilder]\nVertex 0,0,0" + std::string(2000000, ',') + "\nFace 0,0,0";
+        for (std::size_t i = 0; i < kMaxObjectFaceCorners + 5; ++i)
+            text += ",0";
+        const ObjectFile object = readText(text);
+        EXPECT_EQ(problemsOf(object), "3: More than " + std::to_string(kMaxObjectFaceCorners + 1) +
+                                          " arguments; the rest of the line is left out\n"
+                                          "3: The object is too large (more than " + std::to_string(kMaxObjectVertices) +
+                                          " vertices or " + std::to_string(kMaxObjectFaceCorners) +
+                                          " face corners); the rest of its geometry is left out\n");
+        EXPECT_EQ(object.meshes.at(0).vertices.size(), 1u);
+    }
+    {
+        // Meshes without end: reading stops at the limit.
+        std::string text;
+        for (std::size_t i = 0; i < kMaxObjectMeshes + 100; ++i)
+            text += "[MeshBuilder]\n";
+        const ObjectFile object = readText(text);
+        EXPECT_EQ(object.meshes.size(), kMaxObjectMeshes);
+        EXPECT_EQ(problemsOf(object), std::to_string(kMaxObjectMeshes + 1) + ": The object has more than " +
+                                          std::to_string(kMaxObjectMeshes) + " meshes; the rest of it is left out\n");
     }
     {
         // Long text from the file is cut short in messages.
@@ -774,6 +892,82 @@ TEST(B3dReaderProblems, HostileFilesStayBounded)
         ASSERT_EQ(object.problems.size(), 1u);
         EXPECT_EQ(object.problems[0].message, "The command " + std::string(60, 'x') + "... is not supported");
     }
+}
+
+// ---- budget -----------------------------------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Makes text in a child process whose address space is limited to limitBytes and reads it; the
+// child's exit code: 0 when the object read with the expected first problem (none when it is
+// empty), 1 when not (the first problem written to the pipe), 2 when reading threw.
+int readUnderLimit(const std::function<std::string()>& makeText, ObjectSyntax syntax, std::size_t limitBytes,
+                   const std::string& expectedProblem, std::string& failure)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const rlimit limit{limitBytes, limitBytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+            const ObjectFile object = readObject(makeText(), "", syntax);
+            const bool expected = expectedProblem.empty()
+                                      ? object.problems.empty()
+                                      : !object.problems.empty() && object.problems[0].message == expectedProblem;
+            if (!expected && !object.problems.empty())
+                (void)!::write(fds[1], object.problems[0].message.data(), object.problems[0].message.size());
+            ::_exit(expected ? 0 : 1);
+        } catch (const std::exception& e) {
+            (void)!::write(fds[1], e.what(), std::strlen(e.what()));
+            ::_exit(2);
+        }
+    }
+    ::close(fds[1]);
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        failure.append(buffer, std::size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Memory in proportion to the text: 200 MB of "[MeshBuilder]" lines, or one line of 250 MB of
+// commas, read within a 2 GB address space (the text itself and its decoded copy included).
+TEST(ObjectReaderBudget, LargeHostileTextReadsWithinTwoGigabytes)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+    std::string failure;
+    const auto meshes = [] {
+        std::string text;
+        text.reserve(std::size_t{200} << 20);
+        while (text.size() + 14 <= text.capacity())
+            text += "[MeshBuilder]\n";
+        return text;
+    };
+    EXPECT_EQ(readUnderLimit(meshes, ObjectSyntax::B3d, std::size_t{2} << 30,
+                             "The object has more than " + std::to_string(kMaxObjectMeshes) +
+                                 " meshes; the rest of it is left out",
+                             failure),
+              0)
+        << failure;
+    const auto commas = [] { return "CreateMeshBuilder\nAddVertex" + std::string(std::size_t{250} << 20, ',') + "\n"; };
+    EXPECT_EQ(readUnderLimit(commas, ObjectSyntax::Csv, std::size_t{2} << 30, "", failure), 0) << failure;
 }
 
 // ---- files ------------------------------------------------------------------------------------
@@ -809,6 +1003,37 @@ TEST(B3dReaderFile, AFileThatCannotBeReadFailsWithTheFileError)
     EXPECT_EQ(test::errorOf([&] { readB3dFile(dir.file("none.b3d")); }), "File not found");
     EXPECT_EQ(test::errorOf([&] { readObjectFile(dir.file("no/such/folder.csv")); }), "Invalid filename");
     EXPECT_EQ(test::errorOf([&] { readObjectFile(""); }), "File not found");
+}
+
+TEST(B3dReaderFile, WhatIsNotAnObjectIsRefusedWithOneMessage)
+{
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("route.b3d"));
+    const std::string bmpHeader("BM\x46\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00", 16);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "This is a PNG picture, not an object file"},
+        {bmpHeader, "This is a BMP picture, not an object file"},
+        {std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), "This is a JPEG picture, not an object file"},
+        {"GIF89a\x01\x00\x01\x00", "This is a GIF picture, not an object file"},
+        {std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10), "This is a binary file (it holds NUL bytes), not an object file"},
+    };
+    for (const auto& [bytes, message] : cases) {
+        SCOPED_TRACE(message);
+        test::writeBytes(dir.file("thing.b3d"), bytes);
+        EXPECT_EQ(test::errorOf([&] { readObjectFile(dir.file("thing.b3d")); }), message);
+    }
+    EXPECT_EQ(test::errorOf([&] { readObjectFile(dir.file("route.b3d")); }), "This is a folder, not an object file");
+
+    // Text that only starts like a picture's mark, and UTF-16 text (which holds NUL bytes), are read.
+    test::writeBytes(dir.file("bm.b3d"), "BMW sign\n[MeshBuilder]\nCube 1\n");
+    EXPECT_EQ(readObjectFile(dir.file("bm.b3d")).faceCount(), 6u);
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("[MeshBuilder]\nCube 1\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    test::writeBytes(dir.file("wide.b3d"), utf16);
+    EXPECT_EQ(readObjectFile(dir.file("wide.b3d")).faceCount(), 6u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "core/loosenumber.h"
+#include "objects/loosenumber.h"
 
 #include "core/utf8.h"
 
@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 #include <vector>
@@ -70,30 +71,33 @@ NumberShape shapeOf(std::string_view s)
 }
 
 // Stands for the power of ten of zero: below every other.
-constexpr long kZeroPower = -(1L << 40);
+// Powers of ten are 64-bit whatever the size of long (32 bits on Windows).
+using Power = std::int64_t;
+
+constexpr Power kZeroPower = -(Power{1} << 40);
 
 // The power of ten of the leading digit of the mantissa made of the integer digits up to intEnd
 // and the fraction digits up to fracEnd; kZeroPower when every digit is zero.
-long magnitude(std::string_view s, std::size_t intBegin, std::size_t intEnd, std::size_t fracBegin,
+Power magnitude(std::string_view s, std::size_t intBegin, std::size_t intEnd, std::size_t fracBegin,
                               std::size_t fracEnd)
 {
     std::size_t i = intBegin;
     while (i < intEnd && s[i] == '0')
         ++i;
     if (i < intEnd)
-        return static_cast<long>(intEnd - i) - 1;
+        return static_cast<Power>(intEnd - i) - 1;
     for (std::size_t f = fracBegin; f < fracEnd; ++f)
         if (s[f] != '0')
-            return -static_cast<long>(f - fracBegin + 1);
+            return -static_cast<Power>(f - fracBegin + 1);
     return kZeroPower;
 }
 
 // Exponents are held far beyond any that matters, but never so far that sums overflow.
-constexpr long kExponentCap = 100000000;
+constexpr Power kExponentCap = 100000000;
 
 // The value of s[0, end), a number by construction; nothing when it lies beyond limit. A value too
 // small for a double reads as (signed) zero.
-std::optional<double> exactly(std::string_view s, std::size_t end, double limit, long power)
+std::optional<double> exactly(std::string_view s, std::size_t end, double limit, Power power)
 {
     std::size_t begin = 0;
     if (s[0] == '+')
@@ -112,13 +116,13 @@ std::optional<double> exactly(std::string_view s, std::size_t end, double limit,
 
 // The value of the longest start of s that forms a number within limit; maxPower is the largest
 // power of ten of a leading digit that can still lie within it (308 for double, 38 for float).
-std::optional<double> longestNumber(std::string_view s, long maxPower, double limit)
+std::optional<double> longestNumber(std::string_view s, Power maxPower, double limit)
 {
     const NumberShape n = shapeOf(s);
     if (n.end == 0)
         return std::nullopt;
-    const long mantissaPower = magnitude(s, n.intBegin, n.intEnd, n.fracBegin, n.fracEnd);
-    const auto attempt = [&](std::size_t end, long power) -> std::optional<double> {
+    const Power mantissaPower = magnitude(s, n.intBegin, n.intEnd, n.fracBegin, n.fracEnd);
+    const auto attempt = [&](std::size_t end, Power power) -> std::optional<double> {
         if (power > maxPower)
             return std::nullopt;  // certainly too large: not worth reading
         return exactly(s, end, limit, power);
@@ -126,15 +130,15 @@ std::optional<double> longestNumber(std::string_view s, long maxPower, double li
 
     // The exponent's digits, then shorter and shorter runs of them.
     if (n.exponent) {
-        std::vector<long> exponents;  // of the first k digits, k = 1..
-        long e = 0;
+        std::vector<Power> exponents;  // of the first k digits, k = 1..
+        Power e = 0;
         for (std::size_t i = n.expBegin; i < n.expEnd; ++i) {
             e = std::min(kExponentCap, e * 10 + (s[i] - '0'));
             exponents.push_back(n.exponentNegative ? -e : e);
         }
-        std::optional<long> failedExponent;
+        std::optional<Power> failedExponent;
         for (std::size_t k = exponents.size(); k >= 1; --k) {
-            const long exponent = exponents[k - 1];
+            const Power exponent = exponents[k - 1];
             if (failedExponent == exponent)
                 continue;  // the same value as one that was already too large
             if (const auto value = attempt(n.expBegin + k, mantissaPower + exponent))
@@ -151,7 +155,7 @@ std::optional<double> longestNumber(std::string_view s, long maxPower, double li
         ++zeros;
     std::size_t digits = std::min(n.intEnd - n.intBegin, zeros + static_cast<std::size_t>(maxPower) + 1);
     for (int tries = 0; tries < 2 && digits > zeros; ++tries, --digits) {
-        const long power = static_cast<long>(digits - zeros) - 1;
+        const Power power = static_cast<Power>(digits - zeros) - 1;
         if (const auto value = attempt(n.intBegin + digits, power))
             return value;
     }
@@ -214,7 +218,7 @@ std::string withoutSpace(std::string_view text)
 }
 
 // Most numbers hold neither white space nor anything but ASCII: they are read where they are.
-static std::optional<double> parse(std::string_view text, bool dashes, long maxPower, double limit)
+static std::optional<double> parse(std::string_view text, bool dashes, Power maxPower, double limit)
 {
     const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
         const auto b = static_cast<unsigned char>(c);

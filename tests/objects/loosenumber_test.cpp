@@ -1,4 +1,4 @@
-#include "core/loosenumber.h"
+#include "objects/loosenumber.h"
 
 #include <gtest/gtest.h>
 
