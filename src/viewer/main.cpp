@@ -1,4 +1,5 @@
-// morvel-view [FILE]: shows a B3D or CSV object in 3D and follows every change made to it.
+// morvel-view [FILE...]: shows B3D or CSV objects in 3D, together in one scene, and follows every
+// change made to them.
 // morvel-view --check FILE...: reads each object and its pictures exactly as the viewer does,
 // prints every problem as "FILE:LINE: message" and one summary line per file, and opens no window
 // (it needs no display). Exit code 1 when any file has a problem.
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
                                                      "FILE:LINE: message, without a window. Exits with 1 when any "
                                                      "file has a problem."));
     parser.addOption(checkOption);
-    parser.addPositionalArgument("file", QCoreApplication::translate("main", "The object file to show (B3D or CSV)."),
+    parser.addPositionalArgument("file", QCoreApplication::translate("main", "The object files to show together (B3D or CSV)."),
                                  "[FILE...]");
     parser.process(*app);
 
@@ -97,6 +98,6 @@ int main(int argc, char** argv)
     morvel::ViewerWindow window;
     window.show();
     if (!parser.positionalArguments().isEmpty())
-        morvel::guarded([&] { window.openFile(parser.positionalArguments().constFirst()); });
+        morvel::guarded([&] { window.openFiles(parser.positionalArguments()); });
     return app->exec();
 }

@@ -90,7 +90,7 @@ QColor mix(const QColor& front, double alpha, const QColor& back)
 
 TEST(SceneRenderer, AOneSidedFaceIsSeenFromItsFrontAndAFace2FromBothSides)
 {
-    enum Expect { Red, ShadeOfRed, Background, Warning };
+    enum Expect { Red, Background, Warning };
     struct Case {
         const char* name;
         float yaw;
@@ -103,13 +103,13 @@ TEST(SceneRenderer, AOneSidedFaceIsSeenFromItsFrontAndAFace2FromBothSides)
         {"from the front, back faces shown", 0, false, true, Red},
         {"from behind", 180, false, false, Background},
         {"from behind, back faces shown", 180, false, true, Warning},
-        {"from the front at a slant, in less light", 60, false, false, ShadeOfRed},
+        {"from the front at a slant", 60, false, false, Red},
         {"from behind at a slant", 120, false, false, Background},
         {"from behind at a slant, back faces shown", 120, false, true, Warning},
         {"Face2 from the front", 0, true, false, Red},
-        {"Face2 from behind, lit on that side", 180, true, false, Red},
+        {"Face2 from behind, lit as its front", 180, true, false, Red},
         {"Face2 from behind is no warning", 180, true, true, Red},
-        {"Face2 from behind at a slant", 120, true, true, ShadeOfRed},
+        {"Face2 from behind at a slant", 120, true, true, Red},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,9 +120,6 @@ TEST(SceneRenderer, AOneSidedFaceIsSeenFromItsFrontAndAFace2FromBothSides)
         switch (c.expected) {
         case Red:
             EXPECT_EQ(got, QColor(Qt::red));
-            break;
-        case ShadeOfRed:
-            EXPECT_TRUE(shadeOf(got, Qt::red));
             break;
         case Background:
             EXPECT_EQ(got, BackgroundColor);
@@ -307,8 +304,10 @@ TEST(SceneRenderer, ASeeThroughSurfaceIsEvenAcrossTrianglesAndSharedEdges)
     SceneFace left = test::face({{-1, -1, 0}, {-1, 1, 0}, {0.1f, 1, 0}, {0.1f, -1, 0}});
     SceneFace right = test::face({{0.1f, -1, 0}, {0.1f, 1, 0}, {1, 1, 0}, {1, -1, 0}});
     SceneFace pentagon = test::face({{-1, -1, 0}, {-1, 0.3f, 0}, {0, 1, 0}, {1, 0.3f, 0}, {1, -1, 0}});
-    for (SceneFace* f : {&left, &right, &pentagon})
+    for (SceneFace* f : {&left, &right, &pentagon}) {
         f->color = halfRed;
+        f->cornerNormals = QList<QVector3D>(f->corners.size(), LightDirection);
+    }
     for (const auto& faces : {std::vector{left, right}, std::vector{pentagon}}) {
         SCOPED_TRACE(faces.size());
         const Scene scene = sceneOf(faces);
@@ -330,19 +329,22 @@ TEST(SceneRenderer, ASeeThroughSurfaceIsEvenAcrossTrianglesAndSharedEdges)
     }
 }
 
+// The light is the simulator's: fixed to the object, not to the camera, and a corner gets
+// min(1, ambient + diffuse * cos) of its colour.
 TEST(SceneRenderer, LightComesFromTheCornerNormals)
 {
     struct Case {
         const char* name;
         QList<QVector3D> normals;  // bottom-left, top-left, top-right, bottom-right
     };
-    const QVector3D towards(0, 0, -1);
-    const QVector3D sideways(1, 0, 0);  // across the view, away from the light
+    const QVector3D towards = LightDirection;
+    const QVector3D aside = QVector3D::crossProduct(LightDirection, {0, 0, 1}).normalized();  // at right angles
+    const QVector3D front(0, 0, -1);  // the square's own facing
     const Case cases[] = {
         {"the face's own normal", {}},
-        {"all turned to the viewer", {towards, towards, towards, towards}},
-        {"all turned aside", {sideways, sideways, sideways, sideways}},
-        {"turned aside on the right only", {towards, towards, sideways, sideways}},
+        {"all turned to the light", {towards, towards, towards, towards}},
+        {"all turned aside", {aside, aside, aside, aside}},
+        {"turned aside on the right only", {towards, towards, aside, aside}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,24 +355,29 @@ TEST(SceneRenderer, LightComesFromTheCornerNormals)
         const QColor left = onSquare(image, scene, 0.1, 0.5);
         const QColor middle = onSquare(image, scene, 0.5, 0.5);
         const QColor right = onSquare(image, scene, 0.9, 0.5);
-        const bool leftLit = c.normals.isEmpty() || c.normals[0] == towards;
-        const bool rightLit = c.normals.isEmpty() || c.normals[3] == towards;
-        if (leftLit == rightLit) {
-            for (const QColor& seen : {left, middle, right}) {
-                if (leftLit)
-                    EXPECT_EQ(seen, f.color);
-                else
-                    EXPECT_TRUE(shadeOf(seen, f.color));
-            }
+        const QVector3D leftNormal = c.normals.isEmpty() ? front : c.normals[0];
+        const QVector3D rightNormal = c.normals.isEmpty() ? front : c.normals[3];
+        if (leftNormal == rightNormal) {
+            for (const QColor& seen : {left, middle, right})
+                EXPECT_TRUE(near(seen, test::litBy(f.color, leftNormal)));
         } else {
             // The light changes smoothly across the face, from full on the left to the
             // ambient share on the right.
-            EXPECT_GE(left.red(), 180);
+            EXPECT_TRUE(near(left, f.color, 12));
             EXPECT_TRUE(shadeOf(middle, f.color));
-            EXPECT_TRUE(shadeOf(right, f.color));
+            EXPECT_TRUE(near(right, test::litBy(f.color, aside), 12));
             EXPECT_LT(middle.red(), left.red() - 20);
             EXPECT_GT(middle.red(), right.red() + 20);
         }
+    }
+    // Turning the camera leaves the light where it is.
+    SceneFace f = square(0, QColor(200, 160, 120));
+    f.cornerNormals = {};
+    f.twoSided = true;
+    const Scene scene = sceneOf({f});
+    for (const float yaw : {0.0f, 30.0f, 150.0f, 180.0f}) {
+        SCOPED_TRACE(yaw);
+        EXPECT_TRUE(near(centre(render(scene, cameraAt(scene, yaw, 0))), test::litBy(f.color, front)));
     }
 }
 

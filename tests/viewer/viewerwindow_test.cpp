@@ -2,6 +2,7 @@
 
 #include "core/bodygenerator.h"
 #include "viewer/scene.h"
+#include "viewer/texturelevels.h"
 #include "viewer/viewwidget.h"
 #include "viewerfixtures.h"
 #include "support/recordinghost.h"
@@ -114,8 +115,11 @@ TEST(ViewerWindow, APictureThatCannotBeDecodedIsAProblemOfItsLoadLine)
     test::writeBytes(dir.file("body.b3d"), test::frontQuad(0, "broken.png"));
     ViewerWindow window;
     window.openFile(q(dir.file("body.b3d")));
-    ASSERT_NE(window.view()->scene(), nullptr);
-    EXPECT_EQ(window.view()->scene()->faces[0].texture, -1);
+    ASSERT_TRUE(waitUntil([&] { return !window.picturesPending(); }));
+    const Scene* scene = window.view()->scene();
+    ASSERT_NE(scene, nullptr);
+    const int picture = scene->faces[0].texture;
+    EXPECT_TRUE(picture < 0 || std::size_t(picture) >= scene->levels.size() || !scene->levels[std::size_t(picture)]);
     ASSERT_EQ(window.problemList()->count(), 1);
     EXPECT_TRUE(listed(window)[0].startsWith("Line 8: Cannot load the texture \"broken.png\": "));
 }
@@ -295,11 +299,14 @@ TEST(ViewerWindow, ReloadsWhenAPictureTheObjectUsesChanges)
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(130, 110));
     const OrbitCamera turned = view->camera();
 
+    // The first texel of the prepared picture, once it has come.
     const auto paint = [&] {
         const Scene* scene = view->scene();
-        return scene && scene->textures.size() == 1 ? scene->textures[0].pixelColor(1, 1) : QColor();
+        if (!scene || scene->levels.size() != 1 || !scene->levels[0] || scene->levels[0]->empty())
+            return QColor();
+        return QColor::fromRgba(scene->levels[0]->levels().front().at(1, 1));
     };
-    ASSERT_EQ(paint(), QColor(Qt::red));
+    ASSERT_TRUE(waitUntil([&] { return paint() == QColor(Qt::red); }));
 
     test::writePicture(dir.file("paint.png"), Qt::green);
     ASSERT_TRUE(waitUntil([&] { return paint() == QColor(Qt::green); }));
