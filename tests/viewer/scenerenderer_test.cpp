@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -169,6 +170,123 @@ TEST(SceneRenderer, ThePictureLiesUprightWithItsSeeThroughPartsLeftOut)
                 EXPECT_EQ(onSquare(image, scene, fx, fy), expected);
             }
         }
+    }
+}
+
+// Coordinates from -0.5 to 1.5 across the face: a wrap mode that repeats an axis shows the
+// picture again there, one that clamps holds its edge texel.
+TEST(SceneRenderer, WrapModesRepeatOrHoldTheEdgePerAxis)
+{
+    const QImage picture = test::quarters(64, Qt::red, Qt::green, Qt::blue, Qt::yellow);
+    struct Case {
+        WrapMode wrap;
+        bool repeatU;
+        bool repeatV;
+    };
+    const Case cases[] = {
+        {WrapMode::Auto, true, true},
+        {WrapMode::ClampClamp, false, false},
+        {WrapMode::RepeatClamp, true, false},
+        {WrapMode::ClampRepeat, false, true},
+        {WrapMode::RepeatRepeat, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.wrap));
+        SceneFace f = texturedSquare(0, 0);
+        f.cornerTexCoords = {{-0.5f, 1.5f}, {-0.5f, -0.5f}, {1.5f, -0.5f}, {1.5f, 1.5f}};
+        f.wrap = c.wrap;
+        const Scene scene = sceneOf({f}, {picture});
+        const QImage image = renderHeadOn(scene);
+        for (const double fy : {0.1, 0.4, 0.6, 0.9}) {
+            for (const double fx : {0.1, 0.4, 0.6, 0.9}) {
+                SCOPED_TRACE(testing::Message() << fx << ", " << fy);
+                double u = -0.5 + 2 * fx;
+                double v = -0.5 + 2 * fy;
+                u = c.repeatU ? u - std::floor(u) : std::clamp(u, 0.0, 0.999);
+                v = c.repeatV ? v - std::floor(v) : std::clamp(v, 0.0, 0.999);
+                EXPECT_EQ(onSquare(image, scene, fx, fy), picture.pixelColor(int(u * 64), int(v * 64)));
+            }
+        }
+    }
+}
+
+// Both sides of a two-sided face get the light of the normals the file gives, as the simulator
+// lights them: a crossed-quad tree is not half black.
+TEST(SceneRenderer, BothSidesOfAFace2AreLitAlikeWithGivenNormalsToo)
+{
+    const QVector3D away = -LightDirection;  // turned from the light: the ambient share only
+    for (const QList<QVector3D>& normals : {QList<QVector3D>{}, QList<QVector3D>(4, LightDirection),
+                                            QList<QVector3D>(4, away), QList<QVector3D>(4, QVector3D(0, 0, 1))}) {
+        SceneFace f = square(0, QColor(200, 160, 120));
+        f.cornerNormals = normals;
+        f.twoSided = true;
+        const Scene scene = sceneOf({f});
+        const QColor front = centre(render(scene, cameraAt(scene, 0, 0)));
+        const QColor back = centre(render(scene, cameraAt(scene, 180, 0)));
+        EXPECT_EQ(front, back);
+        EXPECT_TRUE(near(front, test::litBy(f.color, normals.isEmpty() ? QVector3D(0, 0, -1) : normals[0])));
+    }
+}
+
+// Additive glow fades as the camera comes closer: x^2 / (x^2 + h^2) or x^4 / (x^4 + h^4) of its
+// strength at distance x from the first corner, for half distance h; none without a half distance.
+TEST(SceneRenderer, GlowFadesWithDistanceByTheSimulatorsRule)
+{
+    struct Case {
+        int half;
+        GlowAttenuation mode;
+    };
+    const Case cases[] = {{0, GlowAttenuation::DivideExponent4},
+                          {4, GlowAttenuation::DivideExponent2},
+                          {4, GlowAttenuation::DivideExponent4},
+                          {40, GlowAttenuation::DivideExponent2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.half << " " << int(c.mode));
+        SceneFace glow = square(0, QColor(200, 200, 200));
+        glow.additive = true;
+        glow.glowHalfDistance = c.half;
+        glow.glowAttenuation = c.mode;
+        const Scene scene = sceneOf({glow});
+        const OrbitCamera camera = cameraAt(scene, 0, 0);
+        const float x = (glow.corners.front() - camera.eye()).length();
+        float strength = 1;
+        if (c.half > 0) {
+            const float h = float(c.half);
+            strength = c.mode == GlowAttenuation::DivideExponent2 ? x * x / (x * x + h * h)
+                                                                  : std::pow(x, 4.0f) / (std::pow(x, 4.0f) + std::pow(h, 4.0f));
+        }
+        const QColor got = centre(render(scene, camera));
+        const int added = qRound(200 * strength);
+        EXPECT_TRUE(near(got, QColor(std::min(255, BackgroundColor.red() + added),
+                                     std::min(255, BackgroundColor.green() + added),
+                                     std::min(255, BackgroundColor.blue() + added)),
+                         3));
+    }
+}
+
+// By night the night picture is drawn over the day picture (the day picture shows where it is
+// see-through) and faces without one keep 0.3 of their lit colour; by day nothing changes.
+TEST(SceneRenderer, TheNightViewDrawsNightPicturesAndDarkensTheRest)
+{
+    const QImage day = test::quarters(64, Qt::red, Qt::red, Qt::red, Qt::red);
+    const QImage night = test::quarters(64, Qt::yellow, Qt::transparent, Qt::yellow, Qt::transparent);
+    SceneFace withNight = texturedSquare(0, 0);
+    withNight.nightTexture = 1;
+    SceneFace plain = square(0, QColor(200, 160, 120));
+    for (const bool isNight : {false, true}) {
+        SCOPED_TRACE(isNight);
+        RenderOptions options;
+        options.night = isNight;
+        QImage image(Viewport, QImage::Format_ARGB32_Premultiplied);
+        SceneRenderer renderer;
+        const Scene textured = sceneOf({withNight}, {day, night});
+        renderer.render(image, textured, cameraAt(textured, 0, 0), options);
+        EXPECT_EQ(onSquare(image, textured, 0.25, 0.5), isNight ? QColor(Qt::yellow) : QColor(Qt::red));
+        EXPECT_EQ(onSquare(image, textured, 0.75, 0.5), QColor(Qt::red));
+        const Scene flat = sceneOf({plain});
+        renderer.render(image, flat, cameraAt(flat, 0, 0), options);
+        const float share = isNight ? NightShare : 1;
+        EXPECT_TRUE(near(centre(image), QColor(qRound(200 * share), qRound(160 * share), qRound(120 * share))));
     }
 }
 
