@@ -149,15 +149,23 @@ QImage asArgb(QImage image)
     return image;
 }
 
-// Decodes the file once and hands each variant its keyed picture, or the problem that kept it
-// out. The last variant keys the decoded picture itself; the others get a copy each.
-void makeVariants(const PictureFileJob& job, BudgetLeft& budget,
-                  const std::function<void(std::size_t index, QImage&& keyed)>& done,
-                  std::vector<std::string>& problems)
+std::string cannotLoad(const std::string& name, const std::string& why)
+{
+    return "Cannot load the texture \"" + name + "\": " + why;
+}
+
+std::string overBudget(const BudgetLeft& budget)
+{
+    return "left out, the scene's pictures would take more than " + mebibytes(budget.budget().bytes);
+}
+
+// The file decoded once (ARGB32 or RGB32), its bytes taken from the budget; null, with the
+// reason among problems for each of its pictures, when it cannot be had.
+QImage decodeOnce(const PictureFileJob& job, BudgetLeft& budget, std::vector<std::string>& problems)
 {
     const auto failAll = [&](const std::string& why) {
         for (const auto& variant : job.variants)
-            problems[variant.first] = "Cannot load the texture \"" + job.name + "\": " + why;
+            problems[variant.first] = cannotLoad(job.name, why);
     };
     QImage decoded;
     try {
@@ -167,56 +175,96 @@ void makeVariants(const PictureFileJob& job, BudgetLeft& budget,
             if (!budget.metafileTimeLeft()) {
                 failAll("not drawn, the scene's metafiles have used their " +
                         std::to_string(budget.budget().metafileTime.count() / 1000) + " s of drawing time");
-                return;
+                return {};
             }
             const auto start = std::chrono::steady_clock::now();
+            const auto spend = [&] {
+                budget.spendMetafileTime(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - start)
+                                             .count());
+            };
             try {
                 decoded = decodePicture(bytes, *kind);
             } catch (...) {
-                budget.spendMetafileTime(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::steady_clock::now() - start).count());
+                spend();
                 throw;
             }
-            budget.spendMetafileTime(
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                    .count());
+            spend();
         } else {
             decoded = kind ? decodePicture(bytes, *kind) : decodeWithQt(bytes);
         }
         if (decoded.isNull())
             throw Error("There is not enough memory for the picture");
-        decoded = asArgb(std::move(decoded));
+        if (decoded.format() != QImage::Format_RGB32)
+            decoded = asArgb(std::move(decoded));
     } catch (const Error& e) {
         failAll(e.what());
-        return;
+        return {};
     } catch (const std::bad_alloc&) {
         failAll("There is not enough memory for the picture");
-        return;
+        return {};
     }
+    if (!budget.takeBytes(std::int64_t(decoded.sizeInBytes()))) {
+        failAll(overBudget(budget));
+        return {};
+    }
+    return decoded;
+}
+
+// Hands each picture made from the file its keyed copy, or the problem that kept it out. The
+// last keys the decoded picture itself; the others get a copy each, taken from the budget.
+void makeVariants(const PictureFileJob& job, BudgetLeft& budget,
+                  const std::function<void(std::size_t index, QImage&& keyed)>& done,
+                  std::vector<std::string>& problems)
+{
+    QImage decoded = decodeOnce(job, budget, problems);
+    if (decoded.isNull())
+        return;
     const std::int64_t pictureBytes = std::int64_t(decoded.sizeInBytes());
-    const std::string overBudget =
-        "left out, the scene's pictures would take more than " + mebibytes(budget.budget().bytes);
-    if (!budget.takeBytes(pictureBytes)) {
-        failAll(overBudget);
-        return;
-    }
     for (std::size_t k = 0; k < job.variants.size(); ++k) {
         const auto& [index, key] = job.variants[k];
-        const bool last = k + 1 == job.variants.size();
         QImage keyed;
-        if (last) {
+        if (k + 1 == job.variants.size()) {
             keyed = std::move(decoded);
         } else if (budget.takeBytes(pictureBytes)) {
             keyed = decoded.copy();
         } else {
-            problems[index] = "Cannot load the texture \"" + job.name + "\": " + overBudget;
+            problems[index] = cannotLoad(job.name, overBudget(budget));
             continue;
         }
         if (!keyTexture(keyed, key)) {
-            problems[index] = "Cannot load the texture \"" + job.name + "\": There is not enough memory for the picture";
+            problems[index] = cannotLoad(job.name, "There is not enough memory for the picture");
             continue;
         }
         done(index, std::move(keyed));
+    }
+}
+
+// The same for the window: each picture made from the file goes straight from the one decoded
+// copy into its texture levels, keyed on the way; the levels are taken from the budget.
+void makeLevels(const PictureFileJob& job, BudgetLeft& budget,
+                const std::function<void(std::size_t index, std::shared_ptr<const TextureLevels>)>& done,
+                std::vector<std::string>& problems)
+{
+    const QImage decoded = decodeOnce(job, budget, problems);
+    if (decoded.isNull())
+        return;
+    for (const auto& [index, key] : job.variants) {
+        try {
+            std::optional<QRgb> keyRgb;
+            if (key)
+                keyRgb = qRgb(key->r, key->g, key->b);
+            auto levels = std::make_shared<const TextureLevels>(decoded, keyRgb);
+            if (levels->empty()) {
+                problems[index] = cannotLoad(job.name, "There is not enough memory for the picture");
+            } else if (!budget.takeBytes(std::int64_t(levels->bytes()))) {
+                problems[index] = cannotLoad(job.name, overBudget(budget));
+            } else {
+                done(index, std::move(levels));
+            }
+        } catch (const std::bad_alloc&) {
+            problems[index] = cannotLoad(job.name, "There is not enough memory for the picture");
+        }
     }
 }
 
@@ -478,29 +526,24 @@ std::shared_ptr<Scene> finishScene(const PendingScene& pending, PictureCache& ca
     scene->levels.assign(count, nullptr);
     std::vector<std::string> problems(count);
     BudgetLeft left(pending.budget);
-    // Pictures the cache still has count against the budget as decoded pictures of their size.
+    // Pictures the cache still has count against the budget by their levels.
     std::vector<PictureCache::Key> keys(count);
     std::vector<bool> found(count, false);
     for (std::size_t i = 0; i < count; ++i) {
         keys[i] = PictureCache::keyOf(pending.pictures[i].path, pending.pictures[i].transparent);
-        if (auto levels = cache.find(keys[i])) {
-            const TextureLevel* first = levels->empty() ? nullptr : &levels->levels().front();
-            if (!first || left.takeBytes(std::int64_t(first->width) * first->height * 4)) {
-                scene->levels[i] = std::move(levels);
-                found[i] = true;
-            }
+        if (auto levels = cache.find(keys[i]); levels && left.takeBytes(std::int64_t(levels->bytes()))) {
+            scene->levels[i] = std::move(levels);
+            found[i] = true;
         }
     }
     const std::vector<PictureFileJob> jobs = jobsOf(pending.pictures, found);
     parallelFor(jobs.size(), [&](std::size_t j) {
-        makeVariants(jobs[j], left,
-                     [&](std::size_t index, QImage&& keyed) {
-                         auto levels = std::make_shared<const TextureLevels>(keyed);
-                         keyed = QImage();  // the levels are all the window keeps
-                         cache.insert(keys[index], levels);
-                         scene->levels[index] = std::move(levels);
-                     },
-                     problems);
+        makeLevels(jobs[j], left,
+                   [&](std::size_t index, std::shared_ptr<const TextureLevels> levels) {
+                       cache.insert(keys[index], levels);
+                       scene->levels[index] = std::move(levels);
+                   },
+                   problems);
     });
     addPictureProblems(*scene, pending.pictures, problems);
     return scene;

@@ -8,6 +8,8 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace morvel {
@@ -36,6 +38,9 @@ public:
 
     // From a picture in any format; a null picture gives no levels.
     explicit TextureLevels(const QImage& picture);
+    // From a decoded picture, every pixel of colour key (0xffRRGGBB) made see-through on the
+    // way: one pass from the decoder's pixels to the tiles.
+    TextureLevels(const QImage& picture, std::optional<QRgb> key);
 
     const std::vector<TextureLevel>& levels() const { return levels_; }
     bool empty() const { return levels_.empty(); }
@@ -47,7 +52,10 @@ public:
     std::size_t bytes() const;
 
 private:
-    std::vector<std::vector<quint32>> storage_;  // one per level
+    void build(const QImage& source, std::optional<QRgb> key);
+
+    std::vector<std::unique_ptr<quint32[]>> storage_;  // one per level
+    std::size_t bytes_ = 0;
     std::vector<TextureLevel> levels_;
     bool translucent_ = false;
 };
