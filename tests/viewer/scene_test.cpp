@@ -3,6 +3,7 @@
 #include "support/testsupport.h"
 #include "viewer/scene.h"
 
+#include "pictures/metafile_process.h"
 #include "viewer/texturelevels.h"
 
 #include <QBuffer>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -317,6 +319,72 @@ TEST(SceneFromObject, PicturesBeyondTheBudgetAreProblemsOfTheirLoadLine)
     for (const ObjectProblem& p : scene.problems)
         EXPECT_NE(p.message.find("left out, the scene's pictures would take more than 0 MiB"), std::string::npos)
             << p.message;
+}
+
+// A Windows metafile: placeable header, a red brush, no pen, a rectangle over 100 x 50.
+std::string redMetafile()
+{
+    std::string b;
+    const auto u16 = [](std::string& to, int v) { to += char(v & 0xff); to += char((v >> 8) & 0xff); };
+    const auto record = [&](int function, std::initializer_list<int> words) {
+        std::string r;
+        const int size = 3 + int(words.size());
+        u16(r, size);
+        u16(r, 0);
+        u16(r, function);
+        for (const int w : words)
+            u16(r, w);
+        return r;
+    };
+    const std::string records = record(0x020B, {0, 0}) + record(0x020C, {50, 100}) +
+                                record(0x02FC, {0, 0x00ff, 0, 0}) + record(0x012D, {0}) +
+                                record(0x02FA, {5, 0, 0, 0, 0}) + record(0x012D, {1}) +
+                                record(0x041B, {40, 60, 10, 10}) + record(0x0000, {});
+    std::string placeable;
+    for (const int w : {0xCDD7, 0x9AC6, 0, 0, 0, 100, 50, 96, 0, 0})
+        u16(placeable, w);
+    int checksum = 0;
+    for (std::size_t i = 0; i < 20; i += 2)
+        checksum ^= (unsigned char)placeable[i] | (unsigned char)placeable[i + 1] << 8;
+    u16(placeable, checksum);
+    b = placeable;
+    const int words = int(18 + records.size()) / 2;
+    for (const int w : {1, 9, 0x300, words & 0xffff, words >> 16, 3, 8, 0, 0})
+        u16(b, w);
+    return b + records;
+}
+
+// A metafile used with ten transparent colours is drawn once, not once per colour.
+TEST(SceneFromObject, AMetafileWithManyTransparentColoursIsDrawnOnce)
+{
+    ScratchDir dir;
+    const std::string helper = picture::pictureDecoderPath();
+    ASSERT_FALSE(helper.empty());
+    // A stand-in that counts its runs and hands over to the real helper.
+    test::writeBytes(dir.file("counting-helper"), "#!/bin/sh\necho run >> '" + dir.file("runs") + "'\nexec '" + helper + "' \"$@\"\n");
+    ASSERT_EQ(::chmod(dir.file("counting-helper").c_str(), 0755), 0);
+    picture::setPictureDecoderPath(dir.file("counting-helper"));
+    test::writeBytes(dir.file("sign.wmf"), redMetafile());
+    std::string object;
+    for (int i = 0; i < 10; ++i)
+        object += "[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 0,1,0\nFace 0,1,2\nLoad sign.wmf\nTransparent " +
+                  std::to_string(i) + ",0,0\n";
+    const Scene scene = buildScene(readObject(object, dir.path(), ObjectSyntax::B3d));
+    picture::setPictureDecoderPath({});
+    EXPECT_TRUE(scene.problems.empty()) << scene.problems.front().message;
+    EXPECT_EQ(scene.textures.size(), 10u);
+    for (const SceneFace& f : scene.faces)
+        EXPECT_GE(f.texture, 0);
+    EXPECT_EQ(test::readBytes(dir.file("runs")), "run\n");
+
+    // With its drawing time used up, the scene's metafiles are left out, each a problem.
+    PictureBudget noTime;
+    noTime.metafileTime = std::chrono::milliseconds(0);
+    const Scene undrawn = buildScene(readObject(object, dir.path(), ObjectSyntax::B3d), noTime);
+    ASSERT_EQ(undrawn.problems.size(), 10u);
+    EXPECT_EQ(undrawn.problems[0].message,
+              "Cannot load the texture \"sign.wmf\": not drawn, the scene's metafiles have used their 0 s of drawing time");
+    EXPECT_EQ(undrawn.faces[0].texture, -1);
 }
 
 TEST(SceneFromObject, WrapModeAndGlowOfTheMeshReachEachFace)
