@@ -4,6 +4,10 @@
 //   seen from both sides (so the inside shows through the windows) and lit per corner.
 // The renderer shares each frame's rows out over the cores, so the figure that counts is the
 // wall-clock time.
+// Loading, as the window loads, to the first textured frame: an object of 41 quads, each with a
+// 512 x 512 PNG of its own, from a cold start (nothing prepared) and after a reload where no
+// picture changed. And an object naming one 1 KB run-length-encoded 8192 x 8192 bitmap with 32
+// transparent colours: its time and the process's peak memory.
 #include "objects/objectreader.h"
 #include "core/bodygenerator.h"
 #include "viewer/orbitcamera.h"
@@ -11,6 +15,7 @@
 #include "viewer/scenerenderer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -18,8 +23,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
@@ -159,6 +168,130 @@ void BM_Hull5000FirstView(benchmark::State& state) { frame(state, hullScene(), 0
 void BM_Hull5000Close(benchmark::State& state) { frame(state, hullScene(), 4); }
 void BM_Hull5000Closest(benchmark::State& state) { frame(state, hullScene(), 30); }
 
+// The 41-picture object, written once into a scratch folder.
+const QString& fortyOneObject()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        std::string text;
+        for (int i = 0; i < 41; ++i) {
+            const QString name = QString("picture%1.png").arg(i);
+            if (!pattern(i % 8).scaled(512, 512).save(dir.filePath(name)))
+                throw std::runtime_error("cannot write a picture");
+            const float x = float(i % 7) * 2.2f;
+            const float y = float(i / 7) * 2.2f;
+            const auto v = [&](float dx, float dy) {
+                return "Vertex " + std::to_string(x + dx) + ", " + std::to_string(y + dy) + ", 0\n";
+            };
+            text += "[MeshBuilder]\n" + v(0, 0) + v(0, 2) + v(2, 2) + v(2, 0) + "Face 0,1,2,3\n[Texture]\nLoad " +
+                    name.toStdString() +
+                    "\nCoordinates 0,0,1\nCoordinates 1,0,0\nCoordinates 2,1,0\nCoordinates 3,1,1\nTransparent 0,0,255\n";
+        }
+        const QString file = dir.filePath("forty-one.b3d");
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size()))
+            throw std::runtime_error("cannot write the object");
+        return file;
+    }();
+    return path;
+}
+
+// Loads as the window does (the object, then every picture decoded and prepared in parallel)
+// and draws the first frame.
+std::shared_ptr<Scene> loadAndDraw(PictureCache& cache, SceneRenderer& renderer, QImage& target)
+{
+    PendingScene pending = startScene(fortyOneObject(), cache);
+    std::shared_ptr<Scene> scene = pending.complete ? pending.scene : finishScene(pending, cache);
+    OrbitCamera camera;
+    camera.frame(scene->center(), scene->radius());
+    renderer.render(target, *scene, camera, RenderOptions{});
+    return scene;
+}
+
+void BM_FortyOnePicturesColdLoadToFirstFrame(benchmark::State& state)
+{
+    fortyOneObject();  // written before the clock starts
+    QImage target(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        PictureCache cache;
+        SceneRenderer renderer;
+        const std::shared_ptr<Scene> scene = loadAndDraw(cache, renderer, target);
+        if (scene->levels.size() != 41 || !scene->problems.empty())
+            state.SkipWithError("the object did not load as expected");
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
+void BM_FortyOnePicturesReloadToFirstFrame(benchmark::State& state)
+{
+    QImage target(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    PictureCache cache;
+    SceneRenderer renderer;
+    std::shared_ptr<Scene> shown = loadAndDraw(cache, renderer, target);
+    for (auto _ : state) {
+        // The scene shown until the reload is done holds the prepared pictures, as in the window.
+        std::shared_ptr<Scene> next = loadAndDraw(cache, renderer, target);
+        shown = std::move(next);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
+// A bitmap of 8192 x 8192 in 8-bit run-length encoding whose runs stop at once: 80 bytes.
+std::string rleBomb()
+{
+    std::string b;
+    const auto u16 = [&](int v) { b += char(v & 0xff); b += char((v >> 8) & 0xff); };
+    const auto u32 = [&](std::uint32_t v) { u16(int(v & 0xffff)); u16(int(v >> 16)); };
+    const std::string runs("\xff\x01\xff\x00\x00\x01", 6);
+    b += "BM";
+    u32(62 + 6);
+    u32(0);
+    u32(62);
+    u32(40);
+    u32(8192);
+    u32(8192);
+    u16(1);
+    u16(8);
+    u32(1);
+    u32(6);
+    u32(2835);
+    u32(2835);
+    u32(2);
+    u32(0);
+    u32(0x000000ff);
+    u32(0x00ff0000);
+    return b + runs;
+}
+
+void BM_OneBitmapWith32TransparentColours(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QFile bitmap(dir.filePath("huge.bmp"));
+    const std::string bytes = rleBomb();
+    if (!bitmap.open(QIODevice::WriteOnly) || bitmap.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+        throw std::runtime_error("cannot write the bitmap");
+    bitmap.close();
+    std::string text;
+    for (int i = 0; i < 32; ++i)
+        text += "[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 0,1,0\nFace 0,1,2\nLoad huge.bmp\nTransparent " +
+                std::to_string(i) + ",0,0\n";
+    QFile object(dir.filePath("bomb.b3d"));
+    if (!object.open(QIODevice::WriteOnly) || object.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        throw std::runtime_error("cannot write the object");
+    object.close();
+    std::size_t problems = 0;
+    for (auto _ : state) {
+        const Scene scene = loadScene(dir.filePath("bomb.b3d"));
+        problems = scene.problems.size();
+        benchmark::DoNotOptimize(scene.textures.data());
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
+    state.counters["problems"] = double(problems);
+    state.counters["file_bytes"] = double(bytes.size() + text.size());
+}
+
 #define FRAME_BENCHMARK(name) \
     BENCHMARK(name)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()
 FRAME_BENCHMARK(BM_BodyFirstView);
@@ -166,6 +299,10 @@ FRAME_BENCHMARK(BM_BodyClose);
 FRAME_BENCHMARK(BM_Hull5000FirstView);
 FRAME_BENCHMARK(BM_Hull5000Close);
 FRAME_BENCHMARK(BM_Hull5000Closest);
+BENCHMARK(BM_FortyOnePicturesColdLoadToFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FortyOnePicturesReloadToFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+// Run alone for its peak memory: --benchmark_filter=BM_OneBitmap
+BENCHMARK(BM_OneBitmapWith32TransparentColours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -822,24 +822,40 @@ private:
             else if (value != "normal")
                 problem("The given BlendMode is not supported in " + name());
         }
-        number(1, "GlowHalfDistance", 0, 0);
+        const double half = number(1, "GlowHalfDistance", 0, 0);
+        GlowAttenuation attenuation = GlowAttenuation::DivideExponent4;
         if (given(2)) {
             const std::string value = lowered(fields_[2]);
-            if (value != "divideexponent2" && value != "divideexponent4")
+            if (value == "divideexponent2")
+                attenuation = GlowAttenuation::DivideExponent2;
+            else if (value != "divideexponent4")
                 problem("The given GlowAttenuationMode is not supported in " + name());
         }
-        mesh().blendMode = mode;
+        ObjectMesh& m = mesh();
+        m.blendMode = mode;
+        // The simulator keeps whole metres from 1 to 4096; nothing at or below 0.
+        m.glowHalfDistance = half > 0 ? int(std::clamp(std::round(half), 1.0, 4096.0)) : 0;
+        m.glowAttenuation = attenuation;
     }
 
     void wrapMode(bool)
     {
         atMost(3);
+        WrapMode wrap = WrapMode::Auto;
         if (given(0)) {
             const std::string value = lowered(fields_[0]);
-            if (value != "clampclamp" && value != "clamprepeat" && value != "repeatclamp" && value != "repeatrepeat")
+            if (value == "clampclamp")
+                wrap = WrapMode::ClampClamp;
+            else if (value == "clamprepeat")
+                wrap = WrapMode::ClampRepeat;
+            else if (value == "repeatclamp")
+                wrap = WrapMode::RepeatClamp;
+            else if (value == "repeatrepeat")
+                wrap = WrapMode::RepeatRepeat;
+            else
                 problem("The given WrapMode is not supported in " + name());
         }
-        mesh();
+        mesh().wrapMode = wrap;
     }
 
     void load(bool)

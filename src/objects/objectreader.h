@@ -77,6 +77,11 @@ struct TextureCoord {
 };
 
 enum class BlendMode { Normal, Additive };
+// How additive glow fades as the camera comes closer (the simulator's GlowAttenuationMode).
+enum class GlowAttenuation { DivideExponent2, DivideExponent4 };
+// Whether texture coordinates outside 0..1 repeat the picture or hold its edge, across and down;
+// Auto when the file does not say (the simulator then chooses by the coordinates).
+enum class WrapMode { Auto, ClampClamp, ClampRepeat, RepeatClamp, RepeatRepeat };
 
 struct ObjectMesh {
     int line = 0;  // of its "[MeshBuilder]" (or of its first command, before any)
@@ -92,6 +97,9 @@ struct ObjectMesh {
     int textureLine = 0;  // of the "Load" that named them
     std::optional<ObjectColor> transparent;
     BlendMode blendMode = BlendMode::Normal;
+    int glowHalfDistance = 0;  // metres; 0 leaves the glow at full strength
+    GlowAttenuation glowAttenuation = GlowAttenuation::DivideExponent4;
+    WrapMode wrapMode = WrapMode::Auto;
 };
 
 // As the simulator tells them apart: an error is something it could not take as written (a

@@ -129,6 +129,27 @@ std::optional<PictureKind> pictureKindOfExtension(std::string_view extension)
     return std::nullopt;
 }
 
+std::optional<PictureKind> pictureKindOfContent(std::string_view bytes)
+{
+    const auto byteAt = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
+    if (bytes.size() >= 2 && bytes.substr(0, 2) == "BM")
+        return PictureKind::Bitmap;
+    // An icon directory: reserved 0, type 1, at least one image.
+    if (bytes.size() >= 6 && byteAt(0) == 0 && byteAt(1) == 0 && byteAt(2) == 1 && byteAt(3) == 0
+        && (byteAt(4) | byteAt(5)) != 0)
+        return PictureKind::Icon;
+    // An enhanced metafile: record type 1 (EMR_HEADER) and " EMF" at offset 40.
+    if (bytes.size() >= 44 && byteAt(0) == 1 && byteAt(1) == 0 && byteAt(2) == 0 && byteAt(3) == 0
+        && bytes.substr(40, 4) == " EMF")
+        return PictureKind::Metafile;
+    // A placeable Windows metafile, or a bare METAHEADER (in memory or on disk, 9 words long).
+    if (bytes.size() >= 4 && byteAt(0) == 0xd7 && byteAt(1) == 0xcd && byteAt(2) == 0xc6 && byteAt(3) == 0x9a)
+        return PictureKind::Metafile;
+    if (bytes.size() >= 18 && (byteAt(0) == 1 || byteAt(0) == 2) && byteAt(1) == 0 && byteAt(2) == 9 && byteAt(3) == 0)
+        return PictureKind::Metafile;
+    return std::nullopt;
+}
+
 DecodedPicture decodePictureFile(const std::string& fileName)
 {
     const std::string extension = extensionOf(fileName);

@@ -39,6 +39,10 @@ std::span<const std::string_view> pictureExtensions();
 // The kind of picture a file with this extension holds (case ignored); none for any other.
 std::optional<PictureKind> pictureKindOfExtension(std::string_view extension);
 
+// The kind of picture bytes hold, told by their first bytes whatever the file is called: a
+// bitmap ("BM"), an icon, or either metafile format; none for anything else (a PNG, a JPEG...).
+std::optional<PictureKind> pictureKindOfContent(std::string_view bytes);
+
 // Name used unchanged: a bare name is looked up in the current folder.
 DecodedPicture decodePictureFile(const std::string& fileName);
 

@@ -1,4 +1,5 @@
-// morvel-view [FILE]: shows a B3D or CSV object in 3D and follows every change made to it.
+// morvel-view [FILE...]: shows B3D or CSV objects in 3D, together in one scene, and follows every
+// change made to them.
 // morvel-view --check PATH...: reads each object file (and each one in a folder) with its
 // pictures exactly as the viewer does, prints every problem as "FILE:LINE: error: message" or
 // "FILE:LINE: warning: message", a summary line per file and one for all; it creates no GUI
@@ -92,7 +93,7 @@ int main(int argc, char** argv)
                                                      "or FILE:LINE: warning: message, without a window. Exits with 1 "
                                                      "when any error was found."));
     parser.addOption(checkOption);
-    parser.addPositionalArgument("file", QCoreApplication::translate("main", "The object file to show (B3D or CSV)."),
+    parser.addPositionalArgument("file", QCoreApplication::translate("main", "The object files to show together (B3D or CSV)."),
                                  "[FILE...]");
     parser.process(*app);
 
@@ -102,6 +103,6 @@ int main(int argc, char** argv)
     morvel::ViewerWindow window;
     window.show();
     if (!parser.positionalArguments().isEmpty())
-        morvel::guarded([&] { window.openFile(parser.positionalArguments().constFirst()); });
+        morvel::guarded([&] { window.openFiles(parser.positionalArguments()); });
     return app->exec();
 }

@@ -12,6 +12,11 @@
 #include <QVector2D>
 #include <QVector3D>
 
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace morvel {
@@ -38,12 +43,25 @@ struct SceneFace {
     bool twoSided = false;                 // Face2: seen and lit from both sides
     int nightTexture = -1;                 // into Scene::textures; -1 when none
     int line = 0;                          // of the face's command in the file
+    // Beyond 0..1, texture coordinates repeat the picture or hold its edge; Auto repeats along
+    // an axis where some corner of the face lies beyond 0..1 on it.
+    WrapMode wrap = WrapMode::Auto;
+    // The glow fades as the camera comes closer than this many metres (0: never fades), by the
+    // distance to the first corner, as the simulator measures it.
+    int glowHalfDistance = 0;
+    GlowAttenuation glowAttenuation = GlowAttenuation::DivideExponent4;
 };
+
+class TextureLevels;
 
 struct Scene {
     std::vector<SceneFace> faces;
-    // ARGB32 premultiplied, the mesh's transparent colour already made see-through.
+    // ARGB32 premultiplied, the mesh's transparent colour already made see-through. A null
+    // picture draws its faces untextured.
     std::vector<QImage> textures;
+    // Pictures already made ready for the renderer, by the same index; where one is set the
+    // renderer uses it and textures[i] may be null (the viewer window's loading keeps only these).
+    std::vector<std::shared_ptr<const TextureLevels>> levels;
     QVector3D boundsMin;
     QVector3D boundsMax;
     // The reader's problems and the pictures that failed to load, in line order.
@@ -59,19 +77,90 @@ struct Scene {
     float radius() const { return (boundsMax - boundsMin).length() / 2; }
 };
 
-// The picture at path with every pixel of colour key made fully transparent. Bitmaps, icons and
-// metafiles go through the program's own decoder, other kinds through Qt's readers. Fails
-// (morvel::Error) with the decoder's message.
+// What one scene's pictures may take: decoded bytes (each picture file decoded once, plus a
+// copy for each further transparent colour it is used with) and time drawing metafiles. Beyond
+// either, the remaining pictures are left out, their faces drawn untextured, and a problem says
+// which picture and why. 384 MiB holds the largest picture allowed (256 MiB) with room to
+// spare, and keeps a scene well under half a gigabyte.
+struct PictureBudget {
+    std::int64_t bytes = std::int64_t{384} << 20;
+    std::chrono::milliseconds metafileTime{10000};
+};
+
+// The picture in the file at path, as ARGB32, decoded by what the file holds whatever its name:
+// bitmaps, icons and metafiles by the program's own decoder, anything else (PNG, JPEG, GIF, TGA
+// ...) by Qt's readers. Fails (morvel::Error) with the decoder's message; a picture that comes
+// out empty (no memory for it) fails too.
+QImage decodeTextureFile(const QString& path);
+
+// picture with every pixel of colour key made fully transparent, premultiplied; in place.
+// False when there was no memory for the conversion (picture is then null).
+bool keyTexture(QImage& picture, const std::optional<ObjectColor>& key);
+
+// The picture at path with every pixel of colour key made fully transparent.
 QImage loadTexture(const QString& path, const std::optional<ObjectColor>& key);
 
-// Loads every picture the object names (each file once per transparent colour). A face is
-// textured when its mesh's daytime picture loaded; a corner whose vertex has no texture
-// coordinates takes (0, 0), as in the simulator. A picture that does not load is a problem of its
-// "Load" line.
-Scene buildScene(const ObjectFile& object);
+// Loads every picture the object names, each file decoded once whatever its transparent
+// colours, several files at once. A face is textured when its mesh's daytime picture loaded; a
+// corner whose vertex has no texture coordinates takes (0, 0), as in the simulator. A picture
+// that does not load, or is left out by the budget, is a problem of its "Load" line.
+Scene buildScene(const ObjectFile& object, const PictureBudget& budget = {});
 
-// Reads the object file (B3D, or CSV by its extension) and builds its scene. A file that cannot
-// be read fails with the file error's message.
-Scene loadScene(const QString& fileName);
+// Reads the object file (B3D, or CSV by its extension) and builds its scene, pictures and all.
+// A file that cannot be read fails with the file error's message. Safe on any thread, without
+// a GUI application.
+Scene loadScene(const QString& fileName, const PictureBudget& budget = {});
+
+// Pictures made ready for the renderer, kept while their file, its size and time stamp and the
+// transparent colour stay the same, so that a reload prepares only what changed. An entry lives
+// as long as some scene holds its levels. Safe on any thread.
+class PictureCache {
+public:
+    struct Key {
+        QString path;
+        qint64 size = 0;
+        qint64 modifiedMs = 0;
+        std::optional<ObjectColor> transparent;
+        bool operator==(const Key&) const = default;
+    };
+    // The file's key now; size -1 when it cannot be found.
+    static Key keyOf(const QString& path, const std::optional<ObjectColor>& transparent);
+
+    std::shared_ptr<const TextureLevels> find(const Key& key) const;
+    void insert(const Key& key, const std::shared_ptr<const TextureLevels>& levels);
+    std::size_t size() const;
+
+private:
+    struct Entry {
+        Key key;
+        std::weak_ptr<const TextureLevels> levels;
+    };
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+// A scene read for the window in two steps: the object at once, with the pictures the cache
+// already has, then the rest of the pictures, decoded and prepared in parallel off the GUI
+// thread. Until then the faces of pictures still to come are drawn untextured.
+struct PendingScene {
+    std::shared_ptr<Scene> scene;  // all faces; levels of the pictures found in the cache
+    // Per picture of scene: where it comes from (empty for none) and its transparent colour.
+    struct Picture {
+        QString path;
+        std::string name;
+        int line = 0;
+        std::optional<ObjectColor> transparent;
+    };
+    std::vector<Picture> pictures;
+    bool complete = false;  // every picture is in the scene already
+    PictureBudget budget;
+};
+
+// Step one (fast: reads the object, looks pictures up): fails as loadScene fails.
+PendingScene startScene(const QString& fileName, PictureCache& cache, const PictureBudget& budget = {});
+
+// Step two, on any thread: the scene with every picture made ready (from the cache or decoded
+// and prepared, several at once) and every picture that failed among its problems.
+std::shared_ptr<Scene> finishScene(const PendingScene& pending, PictureCache& cache);
 
 }  // namespace morvel

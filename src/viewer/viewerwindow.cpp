@@ -10,12 +10,15 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTime>
 
+#include <algorithm>
 #include <memory>
 
 namespace morvel {
@@ -36,6 +39,16 @@ QStringList objectFileFilters()
 }
 
 }  // namespace
+
+struct ViewerWindow::Shown {
+    QString fileName;  // absolute, so that a file dialog moving the current folder changes nothing
+    FileWatch watch;
+    std::shared_ptr<const Scene> scene;  // the last good model of the file; null when none
+    QString error;                       // why the file could not be read just now; empty when it was
+    QString reloadedAt;                  // when it was last reloaded; empty when not
+    int generation = 0;                  // of the last load, so that late pictures of an older one are dropped
+    std::unique_ptr<QFutureWatcher<std::shared_ptr<Scene>>> finishing;  // its pictures on their way
+};
 
 ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent), openDialog_(FileDialogKind::Open, objectFileFilters())
 {
@@ -59,7 +72,6 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent), openDialog_(F
     showStatus(tr("No file open"));
     // The keys work from the start, before anyone clicks into the view.
     view_->setFocus();
-    connect(&watch_, &FileWatch::changed, this, [this] { guarded([&] { reload(); }); });
     acceptFileDrops(*this, [this](const QString& fileName) {
         guarded([&] {
             openDialog_.Confirm(fileName);
@@ -68,6 +80,8 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent), openDialog_(F
         });
     });
 }
+
+ViewerWindow::~ViewerWindow() = default;
 
 void ViewerWindow::createActions()
 {
@@ -89,6 +103,10 @@ void ViewerWindow::createActions()
     backFacesAction_->setShortcut(Qt::Key_B);
     connect(backFacesAction_, &QAction::toggled, this,
             [this](bool on) { guarded([&] { view_->setShowBackFaces(on); }); });
+    nightAction_ = viewMenu->addAction(tr("&Night"));
+    nightAction_->setCheckable(true);
+    nightAction_->setShortcut(Qt::Key_N);
+    connect(nightAction_, &QAction::toggled, this, [this](bool on) { guarded([&] { view_->setNight(on); }); });
     createNavigationActions(viewMenu);
 }
 
@@ -119,69 +137,218 @@ void ViewerWindow::showStatus(const QString& text)
     status_->setToolTip(text);  // the whole of it where the line is too short
 }
 
-void ViewerWindow::openFile(const QString& fileName)
+void ViewerWindow::openFile(const QString& fileName) { openFiles({fileName}); }
+
+void ViewerWindow::openFiles(const QStringList& fileNames)
 {
-    // Absolute, so that a file dialog moving the current folder cannot change what is reloaded.
-    fileName_ = QFileInfo(fileName).absoluteFilePath();
-    setWindowTitle(tr("%1 - Morvel Viewer").arg(QFileInfo(fileName_).fileName()));
-    watch_.setFile(fileName_);
-    load(false);
+    shown_.clear();
+    QStringList titles;
+    for (const QString& name : fileNames) {
+        const QString absolute = QFileInfo(name).absoluteFilePath();
+        if (std::any_of(shown_.begin(), shown_.end(), [&](const auto& s) { return s->fileName == absolute; }))
+            continue;
+        auto shown = std::make_unique<Shown>();
+        shown->fileName = absolute;
+        Shown* raw = shown.get();
+        connect(&shown->watch, &FileWatch::changed, this, [this, raw] { guarded([&] { load(*raw, true); }); });
+        shown_.push_back(std::move(shown));
+        titles << QFileInfo(absolute).fileName();
+    }
+    setWindowTitle(titles.isEmpty() ? tr("Morvel Viewer") : tr("%1 - Morvel Viewer").arg(titles.join(", ")));
+    for (const auto& shown : shown_) {
+        shown->watch.setFile(shown->fileName);
+        load(*shown, false);
+    }
+    if (shown_.empty())
+        showScene(false);
 }
 
 void ViewerWindow::reload()
 {
-    if (!fileName_.isEmpty())
-        load(true);
+    for (const auto& shown : shown_)
+        load(*shown, true);
 }
 
-void ViewerWindow::showProblems(const Scene* scene)
+QString ViewerWindow::fileName() const { return shown_.empty() ? QString() : shown_.front()->fileName; }
+
+QStringList ViewerWindow::fileNames() const
+{
+    QStringList names;
+    for (const auto& shown : shown_)
+        names << shown->fileName;
+    return names;
+}
+
+bool ViewerWindow::picturesPending() const
+{
+    return std::any_of(shown_.begin(), shown_.end(), [](const auto& s) { return s->finishing != nullptr; });
+}
+
+const FileWatch& ViewerWindow::watch() const { return shown_.empty() ? noWatch_ : shown_.front()->watch; }
+
+void ViewerWindow::showProblems()
 {
     problems_->clear();
-    const std::size_t count = scene ? scene->problems.size() : 0;
-    for (std::size_t i = 0; i < count && i < MaxListedProblems; ++i) {
-        const ObjectProblem& p = scene->problems[i];
-        problems_->addItem(tr("Line %1: %2").arg(p.line).arg(QString::fromStdString(p.message)));
+    std::size_t count = 0;
+    const bool several = shown_.size() > 1;
+    for (const auto& shown : shown_) {
+        if (!shown->scene)
+            continue;
+        const QString name = QFileInfo(shown->fileName).fileName();
+        for (const ObjectProblem& p : shown->scene->problems) {
+            if (count++ >= MaxListedProblems)
+                continue;
+            const QString message = QString::fromStdString(p.message);
+            problems_->addItem(several ? tr("%1, line %2: %3").arg(name).arg(p.line).arg(message)
+                                       : tr("Line %1: %2").arg(p.line).arg(message));
+        }
     }
     if (count > MaxListedProblems)
         problems_->addItem(tr("... and %1 more").arg(count - MaxListedProblems));
     problems_->setVisible(count > 0);
 }
 
-void ViewerWindow::load(bool keepCamera)
+QString ViewerWindow::composeStatus() const
 {
-    const QString shown = QFileInfo(fileName_).fileName();
-    std::shared_ptr<Scene> scene;
-    try {
-        scene = std::make_shared<Scene>(loadScene(fileName_));
-    } catch (const Error& e) {
-        QString text = tr("Cannot read %1: %2").arg(shown, QString::fromStdString(e.what()));
-        if (keepCamera && view_->scene()) {
-            // The same file, caught between versions: its last good view stays, and so does
-            // the watch on its pictures.
-            text += tr(" (showing the last good view)");
-        } else {
-            view_->setScene(nullptr, false);
-            view_->setPlaceholder(text);
-            showProblems(nullptr);
+    QStringList names;
+    std::size_t faces = 0;
+    std::size_t problems = 0;
+    QString reloadedAt;
+    for (const auto& shown : shown_) {
+        const QString name = QFileInfo(shown->fileName).fileName();
+        if (!shown->error.isEmpty()) {
+            QString text = tr("Cannot read %1: %2").arg(name, shown->error);
+            if (shown->scene)
+                text += tr(" (showing the last good view)");
+            return text;
         }
-        showStatus(text);
+        names << name;
+        faces += shown->scene ? shown->scene->faces.size() : 0;
+        problems += shown->scene ? shown->scene->problems.size() : 0;
+        reloadedAt = std::max(reloadedAt, shown->reloadedAt);
+    }
+    if (names.isEmpty())
+        return tr("No file open");
+    QString text = tr("%1: %2").arg(names.join(", "), counted(faces, tr("face"), tr("faces")));
+    if (problems > 0)
+        text += tr(", %1 (listed below)").arg(counted(problems, tr("problem"), tr("problems")));
+    if (!reloadedAt.isEmpty())
+        text += tr(", reloaded %1").arg(reloadedAt);
+    return text;
+}
+
+// The models of every file shown, in one scene.
+void ViewerWindow::showScene(bool keepCamera)
+{
+    std::vector<const Scene*> scenes;
+    QStringList names;
+    for (const auto& shown : shown_) {
+        names << QFileInfo(shown->fileName).fileName();
+        if (shown->scene)
+            scenes.push_back(shown->scene.get());
+    }
+    std::shared_ptr<const Scene> combined;
+    if (scenes.size() == 1 && shown_.size() == 1) {
+        combined = shown_.front()->scene;
+    } else if (!scenes.empty()) {
+        auto all = std::make_shared<Scene>();
+        bool bounded = false;
+        for (const Scene* scene : scenes) {
+            const int offset = int(all->textures.size());
+            for (SceneFace face : scene->faces) {
+                face.texture = face.texture >= 0 ? face.texture + offset : -1;
+                face.nightTexture = face.nightTexture >= 0 ? face.nightTexture + offset : -1;
+                all->faces.push_back(std::move(face));
+            }
+            all->textures.insert(all->textures.end(), scene->textures.begin(), scene->textures.end());
+            all->levels.resize(std::size_t(offset));
+            all->levels.insert(all->levels.end(), scene->levels.begin(), scene->levels.end());
+            all->levels.resize(all->textures.size());
+            all->texturePaths.insert(all->texturePaths.end(), scene->texturePaths.begin(), scene->texturePaths.end());
+            all->meshes += scene->meshes;
+            if (scene->faces.empty())
+                continue;
+            if (!bounded) {
+                all->boundsMin = scene->boundsMin;
+                all->boundsMax = scene->boundsMax;
+                bounded = true;
+            }
+            all->boundsMin = QVector3D(std::min(all->boundsMin.x(), scene->boundsMin.x()),
+                                       std::min(all->boundsMin.y(), scene->boundsMin.y()),
+                                       std::min(all->boundsMin.z(), scene->boundsMin.z()));
+            all->boundsMax = QVector3D(std::max(all->boundsMax.x(), scene->boundsMax.x()),
+                                       std::max(all->boundsMax.y(), scene->boundsMax.y()),
+                                       std::max(all->boundsMax.z(), scene->boundsMax.z()));
+        }
+        combined = std::move(all);
+    }
+    showProblems();
+    showStatus(composeStatus());
+    const auto failed = std::find_if(shown_.begin(), shown_.end(), [](const auto& s) { return !s->error.isEmpty(); });
+    if (!combined && failed != shown_.end())
+        view_->setPlaceholder(composeStatus());
+    else if (!names.isEmpty())
+        view_->setPlaceholder(names.size() == 1 ? tr("%1 holds no faces").arg(names.front())
+                                                : tr("%1 hold no faces").arg(names.join(", ")));
+    view_->setScene(std::move(combined), keepCamera);
+}
+
+void ViewerWindow::load(Shown& shown, bool keepCamera)
+{
+    ++shown.generation;
+    shown.finishing.reset();
+    PendingScene pending;
+    try {
+        pending = startScene(shown.fileName, *cache_);
+    } catch (const Error& e) {
+        shown.error = QString::fromStdString(e.what());
+        if (!keepCamera || !shown.scene) {
+            // Nothing of this file to show; a file caught between versions keeps its last good
+            // view, and the watch on its pictures.
+            shown.scene.reset();
+        }
+        showScene(keepCamera);
         return;
     }
-
-    showProblems(scene.get());
-    QString text = tr("%1: %2").arg(shown, counted(scene->faces.size(), tr("face"), tr("faces")));
-    if (!scene->problems.empty())
-        text += tr(", %1 (listed below)").arg(counted(scene->problems.size(), tr("problem"), tr("problems")));
-    if (keepCamera)
-        text += tr(", reloaded %1").arg(QTime::currentTime().toString("HH:mm:ss"));
-    showStatus(text);
-
-    QStringList watched{fileName_};
-    for (const QString& picture : scene->texturePaths)
+    shown.error.clear();
+    shown.reloadedAt = keepCamera ? QTime::currentTime().toString("HH:mm:ss") : QString();
+    shown.scene = pending.scene;
+    QStringList watched{shown.fileName};
+    for (const QString& picture : pending.scene->texturePaths)
         watched << picture;
-    watch_.setFiles(watched);
-    view_->setPlaceholder(tr("%1 holds no faces").arg(shown));
-    view_->setScene(std::move(scene), keepCamera);
+    shown.watch.setFiles(watched);
+
+    if (!pending.complete) {
+        const int generation = shown.generation;
+        shown.finishing = std::make_unique<QFutureWatcher<std::shared_ptr<Scene>>>();
+        auto* watcher = shown.finishing.get();
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, &shown, generation, watcher] {
+            guarded([&] { picturesArrived(shown, generation, watcher->result()); });
+        });
+        const std::shared_ptr<PictureCache> cache = cache_;
+        watcher->setFuture(QtConcurrent::run([pending, cache]() -> std::shared_ptr<Scene> {
+            try {
+                return finishScene(pending, *cache);
+            } catch (const std::exception& e) {
+                // Nothing may leave a worker thread: the faces stay untextured, and say why.
+                auto scene = std::make_shared<Scene>(*pending.scene);
+                scene->problems.push_back({0, std::string("The pictures could not be loaded: ") + e.what()});
+                return scene;
+            }
+        }));
+    }
+    showScene(keepCamera);
+}
+
+void ViewerWindow::picturesArrived(Shown& shown, int generation, std::shared_ptr<Scene> scene)
+{
+    if (generation != shown.generation)
+        return;
+    // Called from the watcher's own signal: it goes once the signal is done.
+    shown.finishing.release()->deleteLater();
+    if (scene)
+        shown.scene = std::move(scene);
+    showScene(true);
 }
 
 }  // namespace morvel

@@ -1,16 +1,24 @@
 #pragma once
-// The viewer's main window: the 3D area, the list of problems the reader met, the status line,
-// and the watch that reloads the object whenever its file or one of its pictures changes. An
-// object file dropped on the window opens as File > Open would open it.
+// The viewer's main window: the 3D area, the list of problems the reader met, the status bar,
+// and the watch that reloads an object whenever its file or one of its pictures changes. An
+// object file dropped on the window opens as File > Open would open it. Several objects opened
+// together are shown in one scene, each reloading on its own.
 //
-// What it shows is always the truth: the title names the file whose model is shown, and the
-// problem list is shown whenever that model has problems, also when it has no faces.
+// What it shows is always the truth: the title names the files whose models are shown, and the
+// problem list is shown whenever those models have problems, also when they have no faces.
+// Pictures are decoded and prepared off the GUI thread; until they arrive their faces are drawn
+// untextured.
 
 #include "desktop/dialogs.h"
 #include "viewer/filewatch.h"
+#include "viewer/scene.h"
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -26,15 +34,25 @@ class ViewerWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit ViewerWindow(QWidget* parent = nullptr);
+    ~ViewerWindow() override;
 
     // Shows fileName, framed afresh, and watches it and its pictures from now on. A file that
     // cannot be read leaves the view empty and says why.
     void openFile(const QString& fileName);
-    // Reads the watched file again keeping the camera. A file that cannot be read at all (gone,
-    // or being replaced) leaves the last good view of it and says why in the status bar.
+    // Shows these files together in one scene, framed afresh; each is watched and reloaded on
+    // its own.
+    void openFiles(const QStringList& fileNames);
+    // Reads every watched file again keeping the camera. A file that cannot be read at all
+    // (gone, or being replaced) leaves the last good view of it and says why in the status bar.
     void reload();
 
-    const QString& fileName() const { return fileName_; }
+    // The first file shown; empty when none.
+    QString fileName() const;
+    QStringList fileNames() const;
+    // Some pictures are still being decoded; their faces are drawn untextured until they come.
+    bool picturesPending() const;
+    QAction* nightAction() const { return nightAction_; }
+    const PictureCache& pictureCache() const { return *cache_; }
     ViewWidget* view() const { return view_; }
     QListWidget* problemList() const { return problems_; }
     QAction* openAction() const { return openAction_; }
@@ -43,14 +61,19 @@ public:
     // What the status line says about the file shown. A menu's hints cover it only while the
     // mouse is on them.
     QString statusText() const;
-    const FileWatch& watch() const { return watch_; }
+    // The watch of the first file shown.
+    const FileWatch& watch() const;
 
 private:
+    struct Shown;
     void createActions();
     void createNavigationActions(QMenu* menu);
     void showStatus(const QString& text);
-    void load(bool keepCamera);
-    void showProblems(const Scene* scene);
+    void load(Shown& shown, bool keepCamera);
+    void picturesArrived(Shown& shown, int generation, std::shared_ptr<Scene> scene);
+    void showScene(bool keepCamera);
+    void showProblems();
+    QString composeStatus() const;
 
     ViewWidget* view_ = nullptr;
     QListWidget* problems_ = nullptr;
@@ -59,9 +82,11 @@ private:
     QAction* walkAction_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* walkHint_ = nullptr;
-    FileWatch watch_;
+    QAction* nightAction_ = nullptr;
     FileDialog openDialog_{FileDialogKind::Open};
-    QString fileName_;
+    std::shared_ptr<PictureCache> cache_ = std::make_shared<PictureCache>();
+    std::vector<std::unique_ptr<Shown>> shown_;
+    FileWatch noWatch_;
 };
 
 }  // namespace morvel

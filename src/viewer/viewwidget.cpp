@@ -76,6 +76,12 @@ void ViewWidget::setShowBackFaces(bool show)
     redraw();
 }
 
+void ViewWidget::setNight(bool night)
+{
+    options_.night = night;
+    redraw();
+}
+
 void ViewWidget::resetView()
 {
     framed_ = scene_ && !scene_->faces.empty();

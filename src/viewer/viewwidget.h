@@ -41,6 +41,10 @@ public:
     void setShowBackFaces(bool show);
     bool showBackFaces() const { return options_.showBackFaces; }
 
+    // Night as the simulator draws it: night pictures, faces without one darkened.
+    void setNight(bool night);
+    bool night() const { return options_.night; }
+
     const OrbitCamera& camera() const { return camera_; }
     // Frames the scene from the home direction, as when it was first shown.
     void resetView();

@@ -3,10 +3,21 @@
 #include "support/testsupport.h"
 #include "viewer/scene.h"
 
+#include "pictures/metafile_process.h"
+#include "viewer/texturelevels.h"
+
+#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
 #include <string>
 
 namespace morvel {
@@ -123,6 +134,321 @@ TEST(SceneFromObject, PicturesLoadOncePerTransparentColourAndFailuresAreProblems
     EXPECT_EQ(scene.problems[0].line, 25);
     EXPECT_EQ(scene.problems[0].message.rfind("Cannot load the texture \"broken.png\": ", 0), 0u)
         << scene.problems[0].message;
+}
+
+// A picture's bytes in a format Qt writes (png, jpg, gif...).
+std::string pictureBytes(const char* format)
+{
+    QImage image(4, 2, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 0));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 2; x < 4; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format))
+        return {};
+    return bytes.toStdString();
+}
+
+// Route objects name PNG files ".bmp" and the like: the simulator reads a picture by what it
+// holds, and so does the viewer.
+TEST(SceneFromObject, PicturesAreReadByWhatTheyHoldWhateverTheirName)
+{
+    ScratchDir dir;
+    struct Case {
+        const char* format;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"png", "png-named.bmp"}, {"bmp", "bitmap-named.png"}, {"jpg", "photo.BMP"},
+        {"png", "noextension"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = pictureBytes(c.format);
+        ASSERT_FALSE(bytes.empty()) << "Qt cannot write " << c.format;
+        test::writeBytes(dir.file(c.name), bytes);
+        const QImage picture = decodeTextureFile(QString::fromStdString(dir.file(c.name)));
+        ASSERT_EQ(picture.size(), QSize(4, 2));
+        EXPECT_GT(qRed(picture.pixel(0, 0)), 200);
+        EXPECT_GT(qBlue(picture.pixel(3, 1)), 200);
+    }
+    // Qt writes no GIF: one red pixel, by hand.
+    test::writeBytes(dir.file("dot.bmp"), std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                                                      "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+                                                      35));
+    for (const char* name : {"dot.bmp"}) {
+        SCOPED_TRACE(name);
+        const QImage dot = decodeTextureFile(QString::fromStdString(dir.file(name)));
+        ASSERT_EQ(dot.size(), QSize(1, 1));
+        EXPECT_EQ(QColor(dot.pixel(0, 0)), QColor(Qt::red));
+    }
+    test::writeBytes(dir.file("text.bmp"), "plain text, no picture");
+    EXPECT_EQ(test::errorOf([&] { decodeTextureFile(QString::fromStdString(dir.file("text.bmp"))); }),
+              "The file is not a picture the viewer can read");
+}
+
+// A bitmap of width x height in 8-bit run-length encoding, two colours, whose runs end at once
+// (end of bitmap): a few dozen bytes that claim an enormous picture.
+std::string rleBitmap(int width, int height)
+{
+    std::string b;
+    const auto u16 = [&](int v) { b += char(v & 0xff); b += char((v >> 8) & 0xff); };
+    const auto u32 = [&](std::uint32_t v) { u16(int(v & 0xffff)); u16(int(v >> 16)); };
+    const std::uint32_t pixelsAt = 14 + 40 + 8;
+    const std::string runs = std::string("\xff\x01\xff\x00", 4) + std::string("\x00\x01", 2);
+    b += "BM";
+    u32(pixelsAt + std::uint32_t(runs.size()));
+    u32(0);
+    u32(pixelsAt);
+    u32(40);
+    u32(std::uint32_t(width));
+    u32(std::uint32_t(height));
+    u16(1);
+    u16(8);
+    u32(1);  // BI_RLE8
+    u32(std::uint32_t(runs.size()));
+    u32(2835);
+    u32(2835);
+    u32(2);
+    u32(0);
+    u32(0x000000ff);  // blue
+    u32(0x00ff0000);  // red
+    return b + runs;
+}
+
+long addressSpaceKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stol(line.substr(7));
+    }
+    return 0;
+}
+
+// A 3 KB object names one 1 KB bitmap of 8192 x 8192 with 32 transparent colours: the file is
+// decoded once, and loading stays within 400 MB more address space; whatever the budget leaves
+// out is a problem that names the picture. Run in a child process under RLIMIT_AS.
+TEST(SceneFromObject, OnePictureWithManyTransparentColoursIsDecodedOnceWithinTheBudget)
+{
+    ScratchDir dir;
+    const std::string bitmap = rleBitmap(8192, 8192);
+    ASSERT_LT(bitmap.size(), 1024u);
+    test::writeBytes(dir.file("huge.bmp"), bitmap);
+    std::string object;
+    for (int i = 0; i < 32; ++i) {
+        object += "[MeshBuilder]\nVertex 0,0," + std::to_string(i) + "\nVertex 1,0," + std::to_string(i) +
+                  "\nVertex 0,1," + std::to_string(i) + "\nFace 0,1,2\n[Texture]\nLoad huge.bmp\nTransparent " +
+                  std::to_string(i) + ",0,0\n";
+    }
+    ASSERT_LT(object.size(), 4096u);
+    test::writeBytes(dir.file("bomb.b3d"), object);
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        const rlim_t limit = rlim_t(addressSpaceKiB() + 400 * 1000) * 1024;
+        const rlimit asLimit{limit, limit};
+        ::setrlimit(RLIMIT_AS, &asLimit);
+        std::string report;
+        try {
+            const Scene scene = loadScene(QString::fromStdString(dir.file("bomb.b3d")));
+            int textured = 0;
+            for (const SceneFace& f : scene.faces)
+                textured += f.texture >= 0 ? 1 : 0;
+            report = std::to_string(textured) + " " + std::to_string(scene.problems.size()) + "\n";
+            for (const ObjectProblem& p : scene.problems)
+                report += p.message + "\n";
+        } catch (const std::exception& e) {
+            report = std::string("failed ") + e.what();
+        }
+        [[maybe_unused]] const auto written = ::write(fds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, std::size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << report;
+    int textured = -1;
+    int problems = -1;
+    ASSERT_EQ(std::sscanf(report.c_str(), "%d %d", &textured, &problems), 2) << report;
+    EXPECT_GE(textured, 1) << report;
+    // Every face left untextured is told of, naming the picture and why.
+    EXPECT_EQ(textured + problems, 32) << report;
+    if (problems > 0) {
+        EXPECT_NE(report.find("Cannot load the texture \"huge.bmp\": left out, the scene's pictures would take more "
+                              "than 384 MiB"),
+                  std::string::npos)
+            << report;
+    }
+}
+
+// A smaller budget shows the rule: pictures beyond it are problems, those within load.
+TEST(SceneFromObject, PicturesBeyondTheBudgetAreProblemsOfTheirLoadLine)
+{
+    ScratchDir dir;
+    QImage big(256, 256, QImage::Format_RGB32);  // 256 KiB decoded
+    big.fill(Qt::red);
+    ASSERT_TRUE(big.save(QString::fromStdString(dir.file("a.png"))));
+    ASSERT_TRUE(big.save(QString::fromStdString(dir.file("b.png"))));
+    const std::string triangle = "Vertex 0,0,0\nVertex 1,0,0\nVertex 0,1,0\nFace 0,1,2\n";
+    const ObjectFile object = readObject("[MeshBuilder]\n" + triangle + "Load a.png\n" +   // 1..6
+                                             "[MeshBuilder]\n" + triangle + "Load b.png\n" + // 7..12
+                                             "[MeshBuilder]\n" + triangle + "Load a.png\nTransparent 1,2,3\n",
+                                         dir.path(), ObjectSyntax::B3d);
+    PictureBudget budget;
+    budget.bytes = std::int64_t{300} << 10;
+    const Scene scene = buildScene(object, budget);
+    ASSERT_EQ(scene.faces.size(), 3u);
+    int textured = 0;
+    for (const SceneFace& f : scene.faces)
+        textured += f.texture >= 0 ? 1 : 0;
+    EXPECT_EQ(textured, 1);
+    ASSERT_EQ(scene.problems.size(), 2u);
+    for (const ObjectProblem& p : scene.problems)
+        EXPECT_NE(p.message.find("left out, the scene's pictures would take more than 0 MiB"), std::string::npos)
+            << p.message;
+}
+
+// A Windows metafile: placeable header, a red brush, no pen, a rectangle over 100 x 50.
+std::string redMetafile()
+{
+    std::string b;
+    const auto u16 = [](std::string& to, int v) { to += char(v & 0xff); to += char((v >> 8) & 0xff); };
+    const auto record = [&](int function, std::initializer_list<int> words) {
+        std::string r;
+        const int size = 3 + int(words.size());
+        u16(r, size);
+        u16(r, 0);
+        u16(r, function);
+        for (const int w : words)
+            u16(r, w);
+        return r;
+    };
+    const std::string records = record(0x020B, {0, 0}) + record(0x020C, {50, 100}) +
+                                record(0x02FC, {0, 0x00ff, 0, 0}) + record(0x012D, {0}) +
+                                record(0x02FA, {5, 0, 0, 0, 0}) + record(0x012D, {1}) +
+                                record(0x041B, {40, 60, 10, 10}) + record(0x0000, {});
+    std::string placeable;
+    for (const int w : {0xCDD7, 0x9AC6, 0, 0, 0, 100, 50, 96, 0, 0})
+        u16(placeable, w);
+    int checksum = 0;
+    for (std::size_t i = 0; i < 20; i += 2)
+        checksum ^= (unsigned char)placeable[i] | (unsigned char)placeable[i + 1] << 8;
+    u16(placeable, checksum);
+    b = placeable;
+    const int words = int(18 + records.size()) / 2;
+    for (const int w : {1, 9, 0x300, words & 0xffff, words >> 16, 3, 8, 0, 0})
+        u16(b, w);
+    return b + records;
+}
+
+// A metafile used with ten transparent colours is drawn once, not once per colour.
+TEST(SceneFromObject, AMetafileWithManyTransparentColoursIsDrawnOnce)
+{
+    ScratchDir dir;
+    const std::string helper = picture::pictureDecoderPath();
+    ASSERT_FALSE(helper.empty());
+    // A stand-in that counts its runs and hands over to the real helper.
+    test::writeBytes(dir.file("counting-helper"), "#!/bin/sh\necho run >> '" + dir.file("runs") + "'\nexec '" + helper + "' \"$@\"\n");
+    ASSERT_EQ(::chmod(dir.file("counting-helper").c_str(), 0755), 0);
+    picture::setPictureDecoderPath(dir.file("counting-helper"));
+    test::writeBytes(dir.file("sign.wmf"), redMetafile());
+    std::string object;
+    for (int i = 0; i < 10; ++i)
+        object += "[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 0,1,0\nFace 0,1,2\nLoad sign.wmf\nTransparent " +
+                  std::to_string(i) + ",0,0\n";
+    const Scene scene = buildScene(readObject(object, dir.path(), ObjectSyntax::B3d));
+    picture::setPictureDecoderPath({});
+    EXPECT_TRUE(scene.problems.empty()) << scene.problems.front().message;
+    EXPECT_EQ(scene.textures.size(), 10u);
+    for (const SceneFace& f : scene.faces)
+        EXPECT_GE(f.texture, 0);
+    EXPECT_EQ(test::readBytes(dir.file("runs")), "run\n");
+
+    // With its drawing time used up, the scene's metafiles are left out, each a problem.
+    PictureBudget noTime;
+    noTime.metafileTime = std::chrono::milliseconds(0);
+    const Scene undrawn = buildScene(readObject(object, dir.path(), ObjectSyntax::B3d), noTime);
+    ASSERT_EQ(undrawn.problems.size(), 10u);
+    EXPECT_EQ(undrawn.problems[0].message,
+              "Cannot load the texture \"sign.wmf\": not drawn, the scene's metafiles have used their 0 s of drawing time");
+    EXPECT_EQ(undrawn.faces[0].texture, -1);
+}
+
+TEST(SceneFromObject, WrapModeAndGlowOfTheMeshReachEachFace)
+{
+    ScratchDir dir;
+    const Scene scene = buildScene(readObject("CreateMeshBuilder\n"
+                                              "AddVertex,0,0,0\nAddVertex,1,0,0\nAddVertex,0,1,0\nAddFace,0,1,2\n"
+                                              "SetBlendMode,Additive,20,DivideExponent2\n"
+                                              "SetWrapMode,RepeatClamp\n"
+                                              "CreateMeshBuilder\n"
+                                              "AddVertex,0,0,0\nAddVertex,1,0,0\nAddVertex,0,1,0\nAddFace,0,1,2\n",
+                                              dir.path(), ObjectSyntax::Csv));
+    ASSERT_EQ(scene.faces.size(), 2u);
+    EXPECT_EQ(scene.faces[0].wrap, WrapMode::RepeatClamp);
+    EXPECT_EQ(scene.faces[0].glowHalfDistance, 20);
+    EXPECT_EQ(scene.faces[0].glowAttenuation, GlowAttenuation::DivideExponent2);
+    EXPECT_TRUE(scene.faces[0].additive);
+    EXPECT_EQ(scene.faces[1].wrap, WrapMode::Auto);
+    EXPECT_EQ(scene.faces[1].glowHalfDistance, 0);
+}
+
+// The window's two steps: pictures come from the cache while their file, its time stamp and the
+// transparent colour stay the same; a changed picture is decoded again.
+TEST(SceneFromObject, PreparedPicturesAreKeptWhileTheirFileStaysTheSame)
+{
+    ScratchDir dir;
+    writeHalves(dir.file("a.png"));
+    writeHalves(dir.file("b.png"));
+    test::writeBytes(dir.file("obj.b3d"), "[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 0,1,0\nFace 0,1,2\n"
+                                          "Load a.png, b.png\n"
+                                          "[MeshBuilder]\nVertex 0,0,1\nVertex 1,0,1\nVertex 0,1,1\nFace 0,1,2\n"
+                                          "Load a.png\nTransparent 255,0,0\n");
+    const QString object = QString::fromStdString(dir.file("obj.b3d"));
+    PictureCache cache;
+    PendingScene first = startScene(object, cache);
+    EXPECT_FALSE(first.complete);
+    ASSERT_EQ(first.pictures.size(), 3u);
+    const std::shared_ptr<Scene> firstScene = finishScene(first, cache);
+    ASSERT_EQ(firstScene->levels.size(), 3u);
+    for (const auto& levels : firstScene->levels)
+        ASSERT_TRUE(levels && !levels->empty());
+    EXPECT_TRUE(firstScene->problems.empty());
+    EXPECT_EQ(cache.size(), 3u);
+
+    // Nothing changed: complete at once, the very same levels.
+    PendingScene again = startScene(object, cache);
+    EXPECT_TRUE(again.complete);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(again.scene->levels[i], firstScene->levels[i]);
+
+    // b.png rewritten: only it is decoded again.
+    QImage green(4, 2, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    ::usleep(20000);
+    ASSERT_TRUE(green.save(QString::fromStdString(dir.file("b.png"))));
+    PendingScene changed = startScene(object, cache);
+    EXPECT_FALSE(changed.complete);
+    const std::shared_ptr<Scene> changedScene = finishScene(changed, cache);
+    const int night = changedScene->faces[0].nightTexture;
+    ASSERT_GE(night, 0);
+    EXPECT_NE(changedScene->levels[std::size_t(night)], firstScene->levels[std::size_t(night)]);
+    EXPECT_EQ(QColor::fromRgba(changedScene->levels[std::size_t(night)]->levels().front().at(0, 0)), QColor(Qt::green));
+    const int day = changedScene->faces[0].texture;
+    EXPECT_EQ(changedScene->levels[std::size_t(day)], firstScene->levels[std::size_t(day)]);
 }
 
 }  // namespace

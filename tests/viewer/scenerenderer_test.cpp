@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -90,7 +91,7 @@ QColor mix(const QColor& front, double alpha, const QColor& back)
 
 TEST(SceneRenderer, AOneSidedFaceIsSeenFromItsFrontAndAFace2FromBothSides)
 {
-    enum Expect { Red, ShadeOfRed, Background, Warning };
+    enum Expect { Red, Background, Warning };
     struct Case {
         const char* name;
         float yaw;
@@ -103,13 +104,13 @@ TEST(SceneRenderer, AOneSidedFaceIsSeenFromItsFrontAndAFace2FromBothSides)
         {"from the front, back faces shown", 0, false, true, Red},
         {"from behind", 180, false, false, Background},
         {"from behind, back faces shown", 180, false, true, Warning},
-        {"from the front at a slant, in less light", 60, false, false, ShadeOfRed},
+        {"from the front at a slant", 60, false, false, Red},
         {"from behind at a slant", 120, false, false, Background},
         {"from behind at a slant, back faces shown", 120, false, true, Warning},
         {"Face2 from the front", 0, true, false, Red},
-        {"Face2 from behind, lit on that side", 180, true, false, Red},
+        {"Face2 from behind, lit as its front", 180, true, false, Red},
         {"Face2 from behind is no warning", 180, true, true, Red},
-        {"Face2 from behind at a slant", 120, true, true, ShadeOfRed},
+        {"Face2 from behind at a slant", 120, true, true, Red},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,9 +121,6 @@ TEST(SceneRenderer, AOneSidedFaceIsSeenFromItsFrontAndAFace2FromBothSides)
         switch (c.expected) {
         case Red:
             EXPECT_EQ(got, QColor(Qt::red));
-            break;
-        case ShadeOfRed:
-            EXPECT_TRUE(shadeOf(got, Qt::red));
             break;
         case Background:
             EXPECT_EQ(got, BackgroundColor);
@@ -172,6 +170,123 @@ TEST(SceneRenderer, ThePictureLiesUprightWithItsSeeThroughPartsLeftOut)
                 EXPECT_EQ(onSquare(image, scene, fx, fy), expected);
             }
         }
+    }
+}
+
+// Coordinates from -0.5 to 1.5 across the face: a wrap mode that repeats an axis shows the
+// picture again there, one that clamps holds its edge texel.
+TEST(SceneRenderer, WrapModesRepeatOrHoldTheEdgePerAxis)
+{
+    const QImage picture = test::quarters(64, Qt::red, Qt::green, Qt::blue, Qt::yellow);
+    struct Case {
+        WrapMode wrap;
+        bool repeatU;
+        bool repeatV;
+    };
+    const Case cases[] = {
+        {WrapMode::Auto, true, true},
+        {WrapMode::ClampClamp, false, false},
+        {WrapMode::RepeatClamp, true, false},
+        {WrapMode::ClampRepeat, false, true},
+        {WrapMode::RepeatRepeat, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.wrap));
+        SceneFace f = texturedSquare(0, 0);
+        f.cornerTexCoords = {{-0.5f, 1.5f}, {-0.5f, -0.5f}, {1.5f, -0.5f}, {1.5f, 1.5f}};
+        f.wrap = c.wrap;
+        const Scene scene = sceneOf({f}, {picture});
+        const QImage image = renderHeadOn(scene);
+        for (const double fy : {0.1, 0.4, 0.6, 0.9}) {
+            for (const double fx : {0.1, 0.4, 0.6, 0.9}) {
+                SCOPED_TRACE(testing::Message() << fx << ", " << fy);
+                double u = -0.5 + 2 * fx;
+                double v = -0.5 + 2 * fy;
+                u = c.repeatU ? u - std::floor(u) : std::clamp(u, 0.0, 0.999);
+                v = c.repeatV ? v - std::floor(v) : std::clamp(v, 0.0, 0.999);
+                EXPECT_EQ(onSquare(image, scene, fx, fy), picture.pixelColor(int(u * 64), int(v * 64)));
+            }
+        }
+    }
+}
+
+// Both sides of a two-sided face get the light of the normals the file gives, as the simulator
+// lights them: a crossed-quad tree is not half black.
+TEST(SceneRenderer, BothSidesOfAFace2AreLitAlikeWithGivenNormalsToo)
+{
+    const QVector3D away = -LightDirection;  // turned from the light: the ambient share only
+    for (const QList<QVector3D>& normals : {QList<QVector3D>{}, QList<QVector3D>(4, LightDirection),
+                                            QList<QVector3D>(4, away), QList<QVector3D>(4, QVector3D(0, 0, 1))}) {
+        SceneFace f = square(0, QColor(200, 160, 120));
+        f.cornerNormals = normals;
+        f.twoSided = true;
+        const Scene scene = sceneOf({f});
+        const QColor front = centre(render(scene, cameraAt(scene, 0, 0)));
+        const QColor back = centre(render(scene, cameraAt(scene, 180, 0)));
+        EXPECT_EQ(front, back);
+        EXPECT_TRUE(near(front, test::litBy(f.color, normals.isEmpty() ? QVector3D(0, 0, -1) : normals[0])));
+    }
+}
+
+// Additive glow fades as the camera comes closer: x^2 / (x^2 + h^2) or x^4 / (x^4 + h^4) of its
+// strength at distance x from the first corner, for half distance h; none without a half distance.
+TEST(SceneRenderer, GlowFadesWithDistanceByTheSimulatorsRule)
+{
+    struct Case {
+        int half;
+        GlowAttenuation mode;
+    };
+    const Case cases[] = {{0, GlowAttenuation::DivideExponent4},
+                          {4, GlowAttenuation::DivideExponent2},
+                          {4, GlowAttenuation::DivideExponent4},
+                          {40, GlowAttenuation::DivideExponent2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.half << " " << int(c.mode));
+        SceneFace glow = square(0, QColor(200, 200, 200));
+        glow.additive = true;
+        glow.glowHalfDistance = c.half;
+        glow.glowAttenuation = c.mode;
+        const Scene scene = sceneOf({glow});
+        const OrbitCamera camera = cameraAt(scene, 0, 0);
+        const float x = (glow.corners.front() - camera.eye()).length();
+        float strength = 1;
+        if (c.half > 0) {
+            const float h = float(c.half);
+            strength = c.mode == GlowAttenuation::DivideExponent2 ? x * x / (x * x + h * h)
+                                                                  : std::pow(x, 4.0f) / (std::pow(x, 4.0f) + std::pow(h, 4.0f));
+        }
+        const QColor got = centre(render(scene, camera));
+        const int added = qRound(200 * strength);
+        EXPECT_TRUE(near(got, QColor(std::min(255, BackgroundColor.red() + added),
+                                     std::min(255, BackgroundColor.green() + added),
+                                     std::min(255, BackgroundColor.blue() + added)),
+                         3));
+    }
+}
+
+// By night the night picture is drawn over the day picture (the day picture shows where it is
+// see-through) and faces without one keep 0.3 of their lit colour; by day nothing changes.
+TEST(SceneRenderer, TheNightViewDrawsNightPicturesAndDarkensTheRest)
+{
+    const QImage day = test::quarters(64, Qt::red, Qt::red, Qt::red, Qt::red);
+    const QImage night = test::quarters(64, Qt::yellow, Qt::transparent, Qt::yellow, Qt::transparent);
+    SceneFace withNight = texturedSquare(0, 0);
+    withNight.nightTexture = 1;
+    SceneFace plain = square(0, QColor(200, 160, 120));
+    for (const bool isNight : {false, true}) {
+        SCOPED_TRACE(isNight);
+        RenderOptions options;
+        options.night = isNight;
+        QImage image(Viewport, QImage::Format_ARGB32_Premultiplied);
+        SceneRenderer renderer;
+        const Scene textured = sceneOf({withNight}, {day, night});
+        renderer.render(image, textured, cameraAt(textured, 0, 0), options);
+        EXPECT_EQ(onSquare(image, textured, 0.25, 0.5), isNight ? QColor(Qt::yellow) : QColor(Qt::red));
+        EXPECT_EQ(onSquare(image, textured, 0.75, 0.5), QColor(Qt::red));
+        const Scene flat = sceneOf({plain});
+        renderer.render(image, flat, cameraAt(flat, 0, 0), options);
+        const float share = isNight ? NightShare : 1;
+        EXPECT_TRUE(near(centre(image), QColor(qRound(200 * share), qRound(160 * share), qRound(120 * share))));
     }
 }
 
@@ -307,8 +422,10 @@ TEST(SceneRenderer, ASeeThroughSurfaceIsEvenAcrossTrianglesAndSharedEdges)
     SceneFace left = test::face({{-1, -1, 0}, {-1, 1, 0}, {0.1f, 1, 0}, {0.1f, -1, 0}});
     SceneFace right = test::face({{0.1f, -1, 0}, {0.1f, 1, 0}, {1, 1, 0}, {1, -1, 0}});
     SceneFace pentagon = test::face({{-1, -1, 0}, {-1, 0.3f, 0}, {0, 1, 0}, {1, 0.3f, 0}, {1, -1, 0}});
-    for (SceneFace* f : {&left, &right, &pentagon})
+    for (SceneFace* f : {&left, &right, &pentagon}) {
         f->color = halfRed;
+        f->cornerNormals = QList<QVector3D>(f->corners.size(), LightDirection);
+    }
     for (const auto& faces : {std::vector{left, right}, std::vector{pentagon}}) {
         SCOPED_TRACE(faces.size());
         const Scene scene = sceneOf(faces);
@@ -330,19 +447,22 @@ TEST(SceneRenderer, ASeeThroughSurfaceIsEvenAcrossTrianglesAndSharedEdges)
     }
 }
 
+// The light is the simulator's: fixed to the object, not to the camera, and a corner gets
+// min(1, ambient + diffuse * cos) of its colour.
 TEST(SceneRenderer, LightComesFromTheCornerNormals)
 {
     struct Case {
         const char* name;
         QList<QVector3D> normals;  // bottom-left, top-left, top-right, bottom-right
     };
-    const QVector3D towards(0, 0, -1);
-    const QVector3D sideways(1, 0, 0);  // across the view, away from the light
+    const QVector3D towards = LightDirection;
+    const QVector3D aside = QVector3D::crossProduct(LightDirection, {0, 0, 1}).normalized();  // at right angles
+    const QVector3D front(0, 0, -1);  // the square's own facing
     const Case cases[] = {
         {"the face's own normal", {}},
-        {"all turned to the viewer", {towards, towards, towards, towards}},
-        {"all turned aside", {sideways, sideways, sideways, sideways}},
-        {"turned aside on the right only", {towards, towards, sideways, sideways}},
+        {"all turned to the light", {towards, towards, towards, towards}},
+        {"all turned aside", {aside, aside, aside, aside}},
+        {"turned aside on the right only", {towards, towards, aside, aside}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,24 +473,29 @@ TEST(SceneRenderer, LightComesFromTheCornerNormals)
         const QColor left = onSquare(image, scene, 0.1, 0.5);
         const QColor middle = onSquare(image, scene, 0.5, 0.5);
         const QColor right = onSquare(image, scene, 0.9, 0.5);
-        const bool leftLit = c.normals.isEmpty() || c.normals[0] == towards;
-        const bool rightLit = c.normals.isEmpty() || c.normals[3] == towards;
-        if (leftLit == rightLit) {
-            for (const QColor& seen : {left, middle, right}) {
-                if (leftLit)
-                    EXPECT_EQ(seen, f.color);
-                else
-                    EXPECT_TRUE(shadeOf(seen, f.color));
-            }
+        const QVector3D leftNormal = c.normals.isEmpty() ? front : c.normals[0];
+        const QVector3D rightNormal = c.normals.isEmpty() ? front : c.normals[3];
+        if (leftNormal == rightNormal) {
+            for (const QColor& seen : {left, middle, right})
+                EXPECT_TRUE(near(seen, test::litBy(f.color, leftNormal)));
         } else {
             // The light changes smoothly across the face, from full on the left to the
             // ambient share on the right.
-            EXPECT_GE(left.red(), 180);
+            EXPECT_TRUE(near(left, f.color, 12));
             EXPECT_TRUE(shadeOf(middle, f.color));
-            EXPECT_TRUE(shadeOf(right, f.color));
+            EXPECT_TRUE(near(right, test::litBy(f.color, aside), 12));
             EXPECT_LT(middle.red(), left.red() - 20);
             EXPECT_GT(middle.red(), right.red() + 20);
         }
+    }
+    // Turning the camera leaves the light where it is.
+    SceneFace f = square(0, QColor(200, 160, 120));
+    f.cornerNormals = {};
+    f.twoSided = true;
+    const Scene scene = sceneOf({f});
+    for (const float yaw : {0.0f, 30.0f, 150.0f, 180.0f}) {
+        SCOPED_TRACE(yaw);
+        EXPECT_TRUE(near(centre(render(scene, cameraAt(scene, yaw, 0))), test::litBy(f.color, front)));
     }
 }
 

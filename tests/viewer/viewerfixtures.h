@@ -3,6 +3,7 @@
 
 #include "support/testsupport.h"
 #include "viewer/scene.h"
+#include "viewer/scenerenderer.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -70,13 +71,23 @@ inline SceneFace face(const QList<QVector3D>& corners)
 }
 
 // A square of 2 x 2 units across x and y at z, seen from the front (lower z), or from behind
-// when front is false; corners from the bottom-left as frontQuad() writes them.
+// when front is false; corners from the bottom-left as frontQuad() writes them. Its corners'
+// normals are turned to the light, so that its colour shows as given.
 inline SceneFace square(float z, QColor color = Qt::white, bool front = true)
 {
     SceneFace f = front ? face({{-1, -1, z}, {-1, 1, z}, {1, 1, z}, {1, -1, z}})
                         : face({{1, -1, z}, {1, 1, z}, {-1, 1, z}, {-1, -1, z}});
     f.color = color;
+    f.cornerNormals = {LightDirection, LightDirection, LightDirection, LightDirection};
     return f;
+}
+
+// colour as the simulator's light shows it on a corner with this normal.
+inline QColor litBy(const QColor& colour, const QVector3D& normal)
+{
+    const float share =
+        std::min(1.0f, AmbientLight + DiffuseLight * std::max(0.0f, QVector3D::dotProduct(normal.normalized(), LightDirection)));
+    return QColor(qRound(colour.red() * share), qRound(colour.green() * share), qRound(colour.blue() * share));
 }
 
 // The same square with picture texture laid on it upright, its top-left at the top-left corner.

@@ -2,6 +2,7 @@
 
 #include "core/bodygenerator.h"
 #include "viewer/scene.h"
+#include "viewer/texturelevels.h"
 #include "viewer/viewwidget.h"
 #include "viewerfixtures.h"
 #include "support/recordinghost.h"
@@ -114,8 +115,11 @@ TEST(ViewerWindow, APictureThatCannotBeDecodedIsAProblemOfItsLoadLine)
     test::writeBytes(dir.file("body.b3d"), test::frontQuad(0, "broken.png"));
     ViewerWindow window;
     window.openFile(q(dir.file("body.b3d")));
-    ASSERT_NE(window.view()->scene(), nullptr);
-    EXPECT_EQ(window.view()->scene()->faces[0].texture, -1);
+    ASSERT_TRUE(waitUntil([&] { return !window.picturesPending(); }));
+    const Scene* scene = window.view()->scene();
+    ASSERT_NE(scene, nullptr);
+    const int picture = scene->faces[0].texture;
+    EXPECT_TRUE(picture < 0 || std::size_t(picture) >= scene->levels.size() || !scene->levels[std::size_t(picture)]);
     ASSERT_EQ(window.problemList()->count(), 1);
     EXPECT_TRUE(listed(window)[0].startsWith("Line 8: Cannot load the texture \"broken.png\": "));
 }
@@ -259,6 +263,57 @@ TEST(ViewerWindow, FollowsTheFileAsMorvelReplacesItAndKeepsTheCamera)
     EXPECT_TRUE(window.problemList()->isHidden());
 }
 
+// Files named together are one scene; each reloads on its own, and the problem list names the
+// file of each problem.
+TEST(ViewerWindow, SeveralFilesShowInOneSceneEachReloadingOnItsOwn)
+{
+    ScratchDir dir;
+    test::writeBytes(dir.file("near.b3d"), test::frontQuad(0) + "Bogus\n");
+    test::writeBytes(dir.file("far.csv"), "CreateMeshBuilder\n"
+                                          "AddVertex,-1,-1,5\nAddVertex,-1,1,5\nAddVertex,1,1,5\nAddVertex,1,-1,5\n"
+                                          "AddFace,0,1,2,3\nAddFace,0,1,2\nOops\n");
+    ViewerWindow window;
+    window.resize(640, 480);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.openFiles({q(dir.file("near.b3d")), q(dir.file("far.csv"))});
+    EXPECT_EQ(window.windowTitle(), "near.b3d, far.csv - Morvel Viewer");
+    EXPECT_EQ(window.fileNames().size(), 2);
+    EXPECT_EQ(faces(window), 3u);
+    ASSERT_NE(window.view()->scene(), nullptr);
+    EXPECT_EQ(window.view()->scene()->boundsMax.z(), 5.0f);
+    EXPECT_EQ(status(window), "near.b3d, far.csv: 3 faces, 2 problems (listed below)");
+    ASSERT_EQ(window.problemList()->count(), 2);
+    EXPECT_TRUE(listed(window)[0].startsWith("near.b3d, line 7: ")) << listed(window)[0].toStdString();
+    EXPECT_TRUE(listed(window)[1].startsWith("far.csv, line 8: ")) << listed(window)[1].toStdString();
+
+    // One of them changes: it alone is read again, the other stays as it was.
+    const Scene* before = window.view()->scene();
+    test::writeBytes(dir.file("far.csv"), "CreateMeshBuilder\n"
+                                          "AddVertex,-1,-1,9\nAddVertex,-1,1,9\nAddVertex,1,1,9\nAddFace,0,1,2\n");
+    ASSERT_TRUE(waitUntil([&] { return window.view()->scene() != before && faces(window) == 2u; }));
+    EXPECT_EQ(window.view()->scene()->boundsMax.z(), 9.0f);
+    EXPECT_EQ(window.problemList()->count(), 1);
+    EXPECT_TRUE(listed(window)[0].startsWith("near.b3d, line 7: "));
+}
+
+// N and the View menu's checkable item switch between day and night.
+TEST(ViewerWindow, NightIsAViewMenuItemAndTheKeyN)
+{
+    ViewerWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NE(window.nightAction(), nullptr);
+    EXPECT_TRUE(window.nightAction()->isCheckable());
+    EXPECT_FALSE(window.view()->night());
+    window.nightAction()->trigger();
+    EXPECT_TRUE(window.view()->night());
+    window.view()->setFocus();
+    QTest::keyClick(window.view(), Qt::Key_N);
+    EXPECT_FALSE(window.view()->night());
+    EXPECT_FALSE(window.nightAction()->isChecked());
+}
+
 TEST(ViewerWindow, AFileThatCannotBeReadAtFirstSaysWhy)
 {
     ScratchDir dir;
@@ -295,11 +350,14 @@ TEST(ViewerWindow, ReloadsWhenAPictureTheObjectUsesChanges)
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(130, 110));
     const OrbitCamera turned = view->camera();
 
+    // The first texel of the prepared picture, once it has come.
     const auto paint = [&] {
         const Scene* scene = view->scene();
-        return scene && scene->textures.size() == 1 ? scene->textures[0].pixelColor(1, 1) : QColor();
+        if (!scene || scene->levels.size() != 1 || !scene->levels[0] || scene->levels[0]->empty())
+            return QColor();
+        return QColor::fromRgba(scene->levels[0]->levels().front().at(1, 1));
     };
-    ASSERT_EQ(paint(), QColor(Qt::red));
+    ASSERT_TRUE(waitUntil([&] { return paint() == QColor(Qt::red); }));
 
     test::writePicture(dir.file("paint.png"), Qt::green);
     ASSERT_TRUE(waitUntil([&] { return paint() == QColor(Qt::green); }));
