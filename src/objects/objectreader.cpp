@@ -244,14 +244,14 @@ private:
         line_ = number;
         if (!spend(1))
             return;
-        line_split_.number = number;
-        splitLine(withoutComments(raw), b3d_, line_split_);
-        if (line_split_.command.empty() && line_split_.arguments.empty())
+        split_.number = number;
+        splitLine(withoutComments(raw), b3d_, split_);
+        if (split_.command.empty() && split_.arguments.empty())
             return;
-        fields_ = std::span<const std::string_view>(line_split_.arguments);
-        if (line_split_.tooManyArguments)
+        fields_ = std::span<const std::string_view>(split_.arguments);
+        if (split_.tooManyArguments)
             problem("More than " + std::to_string(kMaxArguments) + " arguments; the rest of the line is left out");
-        carryOut(line_split_);
+        carryOut(split_);
     }
 
     void carryOut(const ObjectLine& line)
@@ -1003,7 +1003,7 @@ private:
     ObjectFile object_;
     int line_ = 0;
     std::string_view name_;
-    ObjectLine line_split_;
+    ObjectLine split_;
     std::span<const std::string_view> fields_;  // the arguments of the line being carried out
     std::string uncommented_;
     bool inBlockComment_ = false;

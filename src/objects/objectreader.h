@@ -13,7 +13,8 @@
 // (loosenumber.h: "-2.7." is -2.7).
 //   B3D: Command arg1, arg2, ...   (the command ends at the first space)
 //   CSV: Command, arg1, arg2, ...
-// A command of the other format is carried out as well, with a problem naming the right one.
+// A command of the other format is carried out as well, with a warning naming the right one; a
+// command the simulator does not know is passed over with a warning.
 //
 // Commands (B3D name / CSV name):
 //   [MeshBuilder] / CreateMeshBuilder          starts a new mesh
