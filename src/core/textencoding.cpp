@@ -178,4 +178,24 @@ std::string utf8Line(std::string_view line)
     return isValidUtf8(line) ? std::string(line) : utf8FromWindows1250(line);
 }
 
+std::u16string utf16FromUtf8(std::string_view text)
+{
+    std::u16string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8::validSequenceAt(text, i);
+        char32_t c = utf8::kReplacement;
+        if (length != 0)
+            c = utf8::codePointAt(text, i).first;
+        i += length != 0 ? length : 1;
+        if (c >= 0x10000) {
+            result.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            result.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            result.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return result;
+}
+
 }  // namespace morvel

@@ -40,4 +40,8 @@ std::string utf8FromWindows1250(std::string_view text);
 // pair "\xC3\xA9", is taken as UTF-8; Hungarian text hardly ever is.)
 std::string utf8Line(std::string_view line);
 
+// UTF-8 text as UTF-16 code units, as the wide file API of Windows takes names. A byte that
+// does not start a valid sequence becomes U+FFFD.
+std::u16string utf16FromUtf8(std::string_view text);
+
 }  // namespace morvel

@@ -398,7 +398,12 @@ void PosixTarget::commit()
     if (fd_ < 0)
         throwFileError(FileErrorCode::FileNotAssigned);
     int err = 0;
-    if (!device_ && (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0))
+    // A file system without modes of its own (FAT, some FUSE ones) may refuse the change; the
+    // file then has the modes that file system gives every file.
+    if (!device_ && ::fchmod(fd_, mode_) != 0 && errno != EPERM && errno != ENOSYS && errno != ENOTSUP &&
+        errno != EOPNOTSUPP)
+        err = errno;
+    if (err == 0 && !device_ && ::fsync(fd_) != 0)
         err = errno;
     if (err == 0 && unnamed_)
         err = linkIntoPlace();

@@ -132,5 +132,13 @@ TEST(Utf8Line, Utf8StaysByteForByteAnythingElseIsWindows1250)
     EXPECT_EQ(utf8Line(""), "");
 }
 
+TEST(Utf16FromUtf8, NamesForTheWideFileApi)
+{
+    EXPECT_EQ(utf16FromUtf8("J\xC3\xA1rm\xC5\xB1vek/car.b3d"), u"Járművek/car.b3d");
+    EXPECT_EQ(utf16FromUtf8("\xF0\x9F\x9A\x97"), u"\U0001F697");  // a surrogate pair
+    EXPECT_EQ(utf16FromUtf8("a\xFF" "b\xE2\x82"), u"a\uFFFDb\uFFFD\uFFFD");
+    EXPECT_EQ(utf16FromUtf8(""), u"");
+}
+
 }  // namespace
 }  // namespace morvel
