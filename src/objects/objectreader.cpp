@@ -1072,18 +1072,6 @@ const Command* findCommand(std::string_view name)
     return nullptr;
 }
 
-// ENOENT covers both a missing file and a missing folder; only the first is "File not found".
-[[noreturn]] void throwReadError(int err, const std::string& fileName)
-{
-    if (err == ENOENT || err == ENOTDIR) {
-        const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
-        std::error_code ec;
-        if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
-            throwFileError(FileErrorCode::PathNotFound);
-    }
-    throwErrno(err);
-}
-
 }  // namespace
 
 std::size_t ObjectFile::faceCount() const
@@ -1142,13 +1130,8 @@ ObjectFile readObjectFile(const std::string& fileName)
         throw Error("This is a folder, not an object file");
     try {
         WholeFile file = readWholeFile(fileName, TextInput::kMaxTextFileBytes, FileKinds::Any);
-        switch (file.status) {
-        case WholeFileStatus::Read: break;
-        case WholeFileStatus::OpenFailed: throwReadError(file.error, fileName);
-        case WholeFileStatus::TooLarge: throwErrno(EFBIG);
-        case WholeFileStatus::NotRegular:
-        case WholeFileStatus::ReadFailed: throwErrno(file.error);
-        }
+        if (!file.ok())
+            throwWholeFileError(file, fileName);
         if (const auto refusal = notAnObject(file.bytes))
             throw Error(*refusal);
         return readObject(file.bytes, std::filesystem::path(fileName).parent_path().string(),
