@@ -324,6 +324,31 @@ TEST(ViewerWindow, NightIsAViewMenuItemAndTheKeyN)
     EXPECT_FALSE(window.nightAction()->isChecked());
 }
 
+// The object shows at once with untextured faces; its pictures follow from the worker threads,
+// and a reload that changes no picture has them all at once.
+TEST(ViewerWindow, FacesShowUntexturedUntilTheirPicturesArrive)
+{
+    ScratchDir dir;
+    test::writePicture(dir.file("paint.png"), Qt::red);
+    test::writeBytes(dir.file("body.b3d"), test::frontQuad(0, "paint.png"));
+    ViewerWindow window;
+    window.openFile(q(dir.file("body.b3d")));
+    const auto textured = [&] {
+        const Scene* scene = window.view()->scene();
+        return scene && scene->levels.size() == 1 && scene->levels[0] != nullptr;
+    };
+    ASSERT_EQ(faces(window), 1u);
+    EXPECT_TRUE(window.picturesPending());
+    EXPECT_FALSE(textured());
+    ASSERT_TRUE(waitUntil([&] { return !window.picturesPending(); }));
+    EXPECT_TRUE(textured());
+    EXPECT_EQ(window.pictureCache().size(), 1u);
+
+    window.reload();
+    EXPECT_FALSE(window.picturesPending());
+    EXPECT_TRUE(textured());
+}
+
 TEST(ViewerWindow, AFileThatCannotBeReadAtFirstSaysWhy)
 {
     ScratchDir dir;
