@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImageReader>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
@@ -108,14 +109,16 @@ struct PictureFileJob {
     std::vector<std::pair<std::size_t, std::optional<ObjectColor>>> variants;
 };
 
-QImage decodeWithQt(const std::string& bytes)
+// into is reused when it already has the picture's size and format (a worker's last picture),
+// which spares the fresh pages of a new one.
+QImage decodeWithQt(const std::string& bytes, QImage into = {})
 {
     QImageReader::setAllocationLimit(int(picture::kMaxPixelBytes >> 20));
     QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    QImage image;
+    QImage image = std::move(into);
     if (!reader.read(&image)) {
         if (reader.error() == QImageReader::UnsupportedFormatError)
             throw Error("The file is not a picture the viewer can read");
@@ -161,7 +164,8 @@ std::string overBudget(const BudgetLeft& budget)
 
 // The file decoded once (ARGB32 or RGB32), its bytes taken from the budget; null, with the
 // reason among problems for each of its pictures, when it cannot be had.
-QImage decodeOnce(const PictureFileJob& job, BudgetLeft& budget, std::vector<std::string>& problems)
+QImage decodeOnce(const PictureFileJob& job, BudgetLeft& budget, std::vector<std::string>& problems,
+                  QImage scratch = {})
 {
     const auto failAll = [&](const std::string& why) {
         for (const auto& variant : job.variants)
@@ -191,7 +195,7 @@ QImage decodeOnce(const PictureFileJob& job, BudgetLeft& budget, std::vector<std
             }
             spend();
         } else {
-            decoded = kind ? decodePicture(bytes, *kind) : decodeWithQt(bytes);
+            decoded = kind ? decodePicture(bytes, *kind) : decodeWithQt(bytes, std::move(scratch));
         }
         if (decoded.isNull())
             throw Error("There is not enough memory for the picture");
@@ -244,9 +248,14 @@ void makeVariants(const PictureFileJob& job, BudgetLeft& budget,
 // copy into its texture levels, keyed on the way; the levels are taken from the budget.
 void makeLevels(const PictureFileJob& job, BudgetLeft& budget,
                 const std::function<void(std::size_t index, std::shared_ptr<const TextureLevels>)>& done,
-                std::vector<std::string>& problems)
+                std::vector<std::string>& problems, QImage& scratch)
 {
-    const QImage decoded = decodeOnce(job, budget, problems);
+    QImage decoded = decodeOnce(job, budget, problems, std::move(scratch));
+    // The decoded picture is not kept: the worker's next picture may decode into it.
+    const auto keep = qScopeGuard([&] {
+        if (!decoded.isNull() && decoded.sizeInBytes() <= (qsizetype{16} << 20))
+            scratch = std::move(decoded);
+    });
     if (decoded.isNull())
         return;
     for (const auto& [index, key] : job.variants) {
@@ -538,12 +547,13 @@ std::shared_ptr<Scene> finishScene(const PendingScene& pending, PictureCache& ca
     }
     const std::vector<PictureFileJob> jobs = jobsOf(pending.pictures, found);
     parallelFor(jobs.size(), [&](std::size_t j) {
+        thread_local QImage scratch;  // a worker's last picture, for the next one to decode into
         makeLevels(jobs[j], left,
                    [&](std::size_t index, std::shared_ptr<const TextureLevels> levels) {
                        cache.insert(keys[index], levels);
                        scene->levels[index] = std::move(levels);
                    },
-                   problems);
+                   problems, scratch);
     });
     addPictureProblems(*scene, pending.pictures, problems);
     return scene;

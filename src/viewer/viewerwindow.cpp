@@ -8,6 +8,9 @@
 #include "viewer/viewwidget.h"
 
 #include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileInfo>
 #include <QLabel>
 #include <QFutureWatcher>
@@ -19,6 +22,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace morvel {
@@ -32,6 +36,47 @@ QString counted(std::size_t n, const QString& one, const QString& many)
 {
     return QString("%1 %2").arg(n).arg(n == 1 ? one : many);
 }
+
+// Several local files dragged together (the window's single-file drop takes one): they open
+// together, as when named together on the command line. Anything else passes on.
+class SeveralFilesDrop final : public QObject {
+public:
+    SeveralFilesDrop(QWidget& window, std::function<void(const QStringList&)> onDrop)
+        : QObject(&window), onDrop_(std::move(onDrop))
+    {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData() == nullptr || drop->mimeData()->urls().size() < 2)
+            return false;
+        QStringList files;
+        for (const QUrl& url : drop->mimeData()->urls()) {
+            const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+            if (path.isEmpty() || QFileInfo(path).isDir())
+                return false;
+            files << path;
+        }
+        // Copy or link, never move: a move would let the source delete the files.
+        if (drop->possibleActions() & Qt::CopyAction)
+            drop->setDropAction(Qt::CopyAction);
+        else if (drop->possibleActions() & Qt::LinkAction)
+            drop->setDropAction(Qt::LinkAction);
+        else
+            return false;
+        drop->accept();
+        if (type == QEvent::Drop)
+            onDrop_(files);
+        return true;
+    }
+
+private:
+    std::function<void(const QStringList&)> onDrop_;
+};
 
 QStringList objectFileFilters()
 {
@@ -79,6 +124,7 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent), openDialog_(F
             view_->setFocus(Qt::OtherFocusReason);
         });
     });
+    new SeveralFilesDrop(*this, [this](const QStringList& fileNames) { guarded([&] { openFiles(fileNames); }); });
 }
 
 ViewerWindow::~ViewerWindow() = default;

@@ -52,10 +52,13 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // A file dragged from a file manager and dropped on the middle of the 3D area, as the window
 // system delivers it: to the window, which finds the widget under the mouse. true when taken.
-bool dropOnView(ViewerWindow& window, const QString& path)
+bool dropOnView(ViewerWindow& window, const QStringList& paths)
 {
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
     const QPoint at = window.view()->mapTo(&window, window.view()->rect().center());
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window.windowHandle(), &enter);
@@ -195,7 +198,7 @@ TEST(ViewerWindow, AnObjectFileDroppedOnTheWindowOpensAsFileOpenWould)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const QString path = q(dir.file(c.file));
-        ASSERT_TRUE(dropOnView(window, path));
+        ASSERT_TRUE(dropOnView(window, {path}));
         EXPECT_EQ(window.fileName(), path);
         EXPECT_EQ(window.windowTitle(), QString("%1 - Morvel Viewer").arg(c.file));
         EXPECT_EQ(faces(window), c.faces);
@@ -287,6 +290,13 @@ TEST(ViewerWindow, SeveralFilesShowInOneSceneEachReloadingOnItsOwn)
     EXPECT_TRUE(listed(window)[0].startsWith("near.b3d, line 7: ")) << listed(window)[0].toStdString();
     EXPECT_TRUE(listed(window)[1].startsWith("far.csv, line 8: ")) << listed(window)[1].toStdString();
 
+    // Dropped together, they open together too.
+    window.openFile(q(dir.file("near.b3d")));
+    ASSERT_EQ(faces(window), 1u);
+    ASSERT_TRUE(dropOnView(window, {q(dir.file("near.b3d")), q(dir.file("far.csv"))}));
+    EXPECT_EQ(window.windowTitle(), "near.b3d, far.csv - Morvel Viewer");
+    EXPECT_EQ(faces(window), 3u);
+
     // One of them changes: it alone is read again, the other stays as it was.
     const Scene* before = window.view()->scene();
     test::writeBytes(dir.file("far.csv"), "CreateMeshBuilder\n"
@@ -312,6 +322,31 @@ TEST(ViewerWindow, NightIsAViewMenuItemAndTheKeyN)
     QTest::keyClick(window.view(), Qt::Key_N);
     EXPECT_FALSE(window.view()->night());
     EXPECT_FALSE(window.nightAction()->isChecked());
+}
+
+// The object shows at once with untextured faces; its pictures follow from the worker threads,
+// and a reload that changes no picture has them all at once.
+TEST(ViewerWindow, FacesShowUntexturedUntilTheirPicturesArrive)
+{
+    ScratchDir dir;
+    test::writePicture(dir.file("paint.png"), Qt::red);
+    test::writeBytes(dir.file("body.b3d"), test::frontQuad(0, "paint.png"));
+    ViewerWindow window;
+    window.openFile(q(dir.file("body.b3d")));
+    const auto textured = [&] {
+        const Scene* scene = window.view()->scene();
+        return scene && scene->levels.size() == 1 && scene->levels[0] != nullptr;
+    };
+    ASSERT_EQ(faces(window), 1u);
+    EXPECT_TRUE(window.picturesPending());
+    EXPECT_FALSE(textured());
+    ASSERT_TRUE(waitUntil([&] { return !window.picturesPending(); }));
+    EXPECT_TRUE(textured());
+    EXPECT_EQ(window.pictureCache().size(), 1u);
+
+    window.reload();
+    EXPECT_FALSE(window.picturesPending());
+    EXPECT_TRUE(textured());
 }
 
 TEST(ViewerWindow, AFileThatCannotBeReadAtFirstSaysWhy)
