@@ -18,7 +18,8 @@ namespace morvel {
 QLabel* designedLabel(QWidget* parent, const char* name, const QString& caption, int left, int top);
 // A one-line field of the designed height.
 QLineEdit* designedEdit(QWidget* parent, const char* name, const QString& text, int left, int top, int width);
-// A push button of the designed height that is never a default button.
+// A push button of the designed height that is never a default button. Enter pressed on it while
+// it has the focus presses it, as Space does.
 QPushButton* designedButton(QWidget* parent, const char* name, const QString& caption, int left, int top, int width);
 
 // "MS Sans Serif" at pixelSize, standing in for the designed window font.
