@@ -71,12 +71,7 @@ QPushButton* designedButton(QWidget* parent, const char* name, const QString& ca
 
 QFont designedFont(int pixelSize)
 {
-    // The designed face is missing on Linux; Liberation Sans has its metrics closely enough that
-    // every caption fits beside its field (DejaVu Sans runs "Hátsó magasság 1" into Edit11).
-    const QString designed = QStringLiteral("MS Sans Serif");
-    if (!QFont::substitutes(designed).contains(QStringLiteral("Liberation Sans")))
-        QFont::insertSubstitution(designed, QStringLiteral("Liberation Sans"));
-    QFont font(designed);
+    QFont font(designedFontFace());
     font.setPixelSize(pixelSize);
     return font;
 }

@@ -10,6 +10,7 @@
 #include "core/sidetextures.h"
 #include "core/textfile.h"
 #include "core/projectfile.h"
+#include "desktop/designedcontrols.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 
@@ -118,7 +119,7 @@ TEST_F(MainWindowTest, OpensWithItsCaptionFontAndPlace)
     const QFontInfo font(form->font());
     EXPECT_EQ(font.family(), QStringLiteral("Liberation Sans"));
     EXPECT_EQ(font.pixelSize(), 11);
-    EXPECT_EQ(form->font().family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(form->font().family(), morvel::designedFontFace());  // asked for by name
 }
 
 // The designed form. The twelve measure fields stand in six rows of two columns, rows 32 pixels

@@ -10,6 +10,7 @@
 #include "core/bodygenerator.h"
 #include "core/sidetextures.h"
 #include "core/textfile.h"
+#include "desktop/designedcontrols.h"
 #include "ui/imagearea.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
@@ -188,7 +189,7 @@ TEST_F(TextureWindowTest, HasItsDesignedLayout)
     EXPECT_EQ(form.objectName(), "Form2");
     // The offscreen platform draws no frame, so the client area is the whole outer size.
     EXPECT_EQ(form.frameGeometry(), QRect(17, 110, 930, 509));
-    EXPECT_EQ(form.font().family(), "MS Sans Serif");
+    EXPECT_EQ(form.font().family(), morvel::designedFontFace());
     EXPECT_EQ(form.font().pixelSize(), 11);
 
     // The picture area: 641 x 441 pixels in a panel 8 pixels wider on each side and below it.
