@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "desktop/dialogs.h"
 #include "desktop/programicon.h"
+#include "desktop/startupstyle.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 
@@ -34,6 +35,7 @@ void startMorvel(const QString& projectFile)
     // Windows and dialogs without an icon of their own take the application's.
     QApplication::setWindowIcon(programIcon());
     QApplication::setDesktopFileName(QStringLiteral("morvel"));
+    QApplication::setStyle(new StartUpStyle);
     Form1 = new TForm1;
     Form2 = new TForm2(Form1);  // hidden until a panel button opens it
     Form1->show();
