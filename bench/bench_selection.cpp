@@ -107,11 +107,11 @@ public:
         QCoreApplication::processEvents();
     }
 
-    void decodeAgain() { form_.Image1->picture().Assign(morvel::decodePictureFile(path_.toStdString())); }
+    void decodeAgain() { form_.Image1->surface().Assign(morvel::decodePictureFile(path_.toStdString())); }
 
     void check(benchmark::State& state) const
     {
-        if (host_.errors != 0 || form_.Image1->picture().Empty())
+        if (host_.errors != 0 || form_.Image1->surface().Empty())
             state.SkipWithError("the picture did not load");
     }
 

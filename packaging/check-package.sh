@@ -30,7 +30,7 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 entry() { grep -qs "^$2\$" "$unpacked/usr/share/applications/$1" || problem "$1 lacks the line $2"; }
 entry morvel.desktop "Name=Morvel"
-entry morvel.desktop "Exec=morvel"
+entry morvel.desktop "Exec=morvel %f"
 entry morvel.desktop "Icon=morvel"
 entry morvel.desktop "Categories=Graphics;.*"
 entry morvel-view.desktop "Exec=morvel-view %f"

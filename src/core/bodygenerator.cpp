@@ -6,8 +6,6 @@ namespace morvel {
 
 namespace {
 
-enum Field { Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13 };
-
 struct Quad {
     Point3 p[4];
     std::uint8_t side;
@@ -38,6 +36,7 @@ void WriteBody(TextOutput& out, const FieldTexts& fields, const SideTable& table
     //   S1, S2    z of the windscreen's foot and top, from the front face
     //   R1, R2    the rear window's foot and top, from the rear face (at z = L - R1, L - R2)
     //   mw, w2    x of the two side walls: -W/2 and +W/2
+    using enum Field;
     const auto measure = [&](Field f) { return parseMeasure(fields[f]); };
     const double W = measure(Edit1);
     const double H = measure(Edit2);
@@ -92,7 +91,7 @@ void WriteBody(TextOutput& out, const FieldTexts& fields, const SideTable& table
 
 void GenerateBody(const FieldTexts& fields, const SideTable& table)
 {
-    ReplaceFileOutput out(fields[Edit4]);
+    ReplaceFileOutput out(fields[Field::Edit4]);
     WriteBody(out, fields, table);
     out.commit();
 }

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMargins>
 #include <QWindow>
 
@@ -26,6 +27,36 @@ QLineEdit* designedEdit(QWidget* parent, const char* name, const QString& text, 
     return edit;
 }
 
+namespace {
+
+// Enter presses the focused button, as Space does. Qt leaves that to default buttons, and these
+// buttons are none: Enter in a field is to press nothing.
+class EnterPressesButton final : public QObject {
+public:
+    explicit EnterPressesButton(QPushButton* button)
+        : QObject(button), button_(button)
+    {
+        button->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != button_ || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter || key->isAutoRepeat() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        button_->click();
+        return true;
+    }
+
+private:
+    QPushButton* button_;
+};
+
+}  // namespace
+
 QPushButton* designedButton(QWidget* parent, const char* name, const QString& caption, int left, int top, int width)
 {
     auto* button = new QPushButton(caption, parent);
@@ -34,17 +65,13 @@ QPushButton* designedButton(QWidget* parent, const char* name, const QString& ca
     // No default button: Enter in a field presses no button and starts no command.
     button->setAutoDefault(false);
     button->setDefault(false);
+    new EnterPressesButton(button);
     return button;
 }
 
 QFont designedFont(int pixelSize)
 {
-    // The designed face is missing on Linux; Liberation Sans has its metrics closely enough that
-    // every caption fits beside its field (DejaVu Sans runs "Hátsó magasság 1" into Edit11).
-    const QString designed = QStringLiteral("MS Sans Serif");
-    if (!QFont::substitutes(designed).contains(QStringLiteral("Liberation Sans")))
-        QFont::insertSubstitution(designed, QStringLiteral("Liberation Sans"));
-    QFont font(designed);
+    QFont font(designedFontFace());
     font.setPixelSize(pixelSize);
     return font;
 }

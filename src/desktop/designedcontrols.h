@@ -18,11 +18,15 @@ namespace morvel {
 QLabel* designedLabel(QWidget* parent, const char* name, const QString& caption, int left, int top);
 // A one-line field of the designed height.
 QLineEdit* designedEdit(QWidget* parent, const char* name, const QString& text, int left, int top, int width);
-// A push button of the designed height that is never a default button.
+// A push button of the designed height that is never a default button. Enter pressed on it while
+// it has the focus presses it, as Space does.
 QPushButton* designedButton(QWidget* parent, const char* name, const QString& caption, int left, int top, int width);
 
-// "MS Sans Serif" at pixelSize, standing in for the designed window font.
+// The designed window font, "MS Sans Serif", at pixelSize: designedFontFace() of this system.
 QFont designedFont(int pixelSize);
+// "MS Sans Serif" where the system has it, else the face that stands in for it
+// (designedfont_posix.cpp, designedfont_windows.cpp).
+QString designedFontFace();
 
 // Puts window at outerPosition and keeps its outer size, frame included, at outerSize. The frame
 // is known only once the window system has framed the window, so the size is fitted again on

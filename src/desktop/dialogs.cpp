@@ -73,14 +73,17 @@ DialogHost* currentHost = &realHost;
 
 }  // namespace
 
-QStringList pictureFileFilters()
+QStringList fileFilters(const QString& kind, const QStringList& extensions)
 {
-    return {QStringLiteral("Pictures (*.bmp *.ico *.emf *.wmf)"), QStringLiteral("All files (*)")};
+    QStringList patterns;
+    for (const QString& extension : extensions)
+        patterns << QStringLiteral("*.") + extension;
+    return QStringList{QStringLiteral("%1 (%2)").arg(kind, patterns.join(QLatin1Char(' ')))} + anyFileFilters();
 }
 
 QStringList b3dFileFilters()
 {
-    return {QStringLiteral("B3D objects (*.b3d)"), QStringLiteral("All files (*)")};
+    return fileFilters(QStringLiteral("B3D objects"), {QStringLiteral("b3d")});
 }
 
 QStringList anyFileFilters()

@@ -16,9 +16,10 @@ enum class FileDialogKind { Open, Save };
 
 // The name filters a file dialog offers: its kind of file first, then every file. A filter
 // only narrows the list shown; a chosen name never gets an extension from it.
-QStringList pictureFileFilters();  // "Pictures (*.bmp *.ico *.emf *.wmf)", "All files (*)"
-QStringList b3dFileFilters();      // "B3D objects (*.b3d)", "All files (*)"
-QStringList anyFileFilters();      // "All files (*)": project files have no extension of their own
+//   fileFilters("Pictures", {"bmp", "ico"}) -> "Pictures (*.bmp *.ico)", "All files (*)"
+QStringList fileFilters(const QString& kind, const QStringList& extensions);
+QStringList b3dFileFilters();  // "B3D objects (*.b3d)", "All files (*)"
+QStringList anyFileFilters();  // "All files (*)": project files have no extension of their own
 
 class DialogHost {
 public:

@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "desktop/dialogs.h"
 #include "desktop/programicon.h"
+#include "desktop/startupstyle.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 
@@ -25,7 +26,7 @@ void destroyWindows()
     Form1 = nullptr;
 }
 
-void startMorvel()
+void startMorvel(const QString& projectFile)
 {
     // The title: the taskbar entry and the caption of the message boxes and the error box.
     // Set as the application name, which the display name falls back to: a display name of
@@ -34,9 +35,12 @@ void startMorvel()
     // Windows and dialogs without an icon of their own take the application's.
     QApplication::setWindowIcon(programIcon());
     QApplication::setDesktopFileName(QStringLiteral("morvel"));
+    QApplication::setStyle(new StartUpStyle);
     Form1 = new TForm1;
     Form2 = new TForm2(Form1);  // hidden until a panel button opens it
     Form1->show();
+    if (!projectFile.isEmpty())
+        Form1->OpenProject(projectFile);
 }
 
 void reportStartUpFailure(const std::string& message)
@@ -65,9 +69,14 @@ int runApplication(const std::function<void()>& startUp)
     return 0;
 }
 
-int runMorvel()
+int runMorvel(const QString& projectFile)
 {
-    return runApplication(startMorvel);
+    return runApplication([&projectFile] { startMorvel(projectFile); });
+}
+
+QString morvelVersion()
+{
+    return QStringLiteral(MORVEL_VERSION);
 }
 
 }  // namespace morvel

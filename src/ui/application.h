@@ -1,6 +1,8 @@
 #pragma once
 // The program's run from start-up to shutdown.
 
+#include <QString>
+
 #include <functional>
 
 namespace morvel {
@@ -11,7 +13,12 @@ namespace morvel {
 // so far destroyed; otherwise the exit code is 0. Needs a QApplication.
 int runApplication(const std::function<void()>& startUp);
 
-// Morvel's run: runApplication with Morvel's start-up.
-int runMorvel();
+// Morvel's run: runApplication with Morvel's start-up. A projectFile is loaded into the shown main
+// window as "Betöltés" loads it; a failure to load it is shown in the error box over the window,
+// and the run goes on.
+int runMorvel(const QString& projectFile = QString());
+
+// "1.0.0": the version of the build.
+QString morvelVersion();
 
 }  // namespace morvel

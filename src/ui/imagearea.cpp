@@ -21,8 +21,8 @@ ImageArea::ImageArea(QWidget* parent)
     : QWidget(parent)
 {
     setMouseTracking(true);
-    picture_.SetChangeListener([this](const QRegion& region) {
-        const QSize size(picture_.Width(), picture_.Height());
+    surface_.SetChangeListener([this](const QRegion& region) {
+        const QSize size(surface_.Width(), surface_.Height());
         if (size != pictureSize_) {
             pictureSize_ = size;
             emit pictureSizeChanged(size);
@@ -34,7 +34,7 @@ ImageArea::ImageArea(QWidget* parent)
 void ImageArea::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    picture_.Paint(painter, event->region());
+    surface_.Paint(painter, event->region());
 }
 
 // A double click's second press arrives through mouseDoubleClickEvent, whose default hands it

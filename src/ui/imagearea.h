@@ -5,7 +5,7 @@
 // is held after a press here, moves outside the area are reported as they are (negative or
 // beyond its size).
 
-#include "ui/picture.h"
+#include "ui/drawingsurface.h"
 
 #include <QWidget>
 
@@ -14,8 +14,8 @@ class ImageArea : public QWidget {
 public:
     explicit ImageArea(QWidget* parent = nullptr);
 
-    morvel::Picture& picture() { return picture_; }
-    const morvel::Picture& picture() const { return picture_; }
+    morvel::DrawingSurface& surface() { return surface_; }
+    const morvel::DrawingSurface& surface() const { return surface_; }
 
 signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -31,6 +31,6 @@ protected:
 private:
     // Only the pixels the picture reports changed are repainted: a moving outline costs its own
     // two outlines, not the whole area.
-    morvel::Picture picture_;
+    morvel::DrawingSurface surface_;
     QSize pictureSize_{0, 0};
 };

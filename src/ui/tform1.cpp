@@ -5,10 +5,12 @@
 #include "desktop/designedcontrols.h"
 #include "desktop/filedrop.h"
 #include "desktop/guard.h"
+#include "ui/application.h"
 #include "ui/tform2.h"
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -180,17 +182,31 @@ void TForm1::nameForAssistiveTechnology()
     }
 }
 
-std::array<QLineEdit*, 13> TForm1::fields() const
+QLineEdit* TForm1::field(morvel::Field field) const
 {
-    return {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13};
+    switch (field) {
+    case morvel::Field::Edit1: return Edit1;
+    case morvel::Field::Edit2: return Edit2;
+    case morvel::Field::Edit3: return Edit3;
+    case morvel::Field::Edit4: return Edit4;
+    case morvel::Field::Edit5: return Edit5;
+    case morvel::Field::Edit6: return Edit6;
+    case morvel::Field::Edit7: return Edit7;
+    case morvel::Field::Edit8: return Edit8;
+    case morvel::Field::Edit9: return Edit9;
+    case morvel::Field::Edit10: return Edit10;
+    case morvel::Field::Edit11: return Edit11;
+    case morvel::Field::Edit12: return Edit12;
+    case morvel::Field::Edit13: return Edit13;
+    }
+    throw std::logic_error("not a field");
 }
 
 morvel::FieldTexts TForm1::fieldTexts() const
 {
     morvel::FieldTexts texts;
-    const auto edits = fields();
-    for (std::size_t i = 0; i < edits.size(); ++i)
-        texts[i] = edits[i]->text().toStdString();
+    for (const morvel::Field f : morvel::AllFields)
+        texts[f] = field(f)->text().toStdString();
     return texts;
 }
 
@@ -237,7 +253,7 @@ void TForm1::Exit1Click()
 void TForm1::About1Click()
 {
     morvel::guarded([this] {
-        morvel::dialogHost().showMessage(this, QStringLiteral("Morvel — the Morvel authors, morvel@example.org"));
+        morvel::dialogHost().showMessage(this, QStringLiteral("Morvel %1 — the Morvel authors").arg(morvel::morvelVersion()));
     });
 }
 
@@ -261,9 +277,8 @@ void TForm1::loadProject(const QString& fileName)
 {
     // The whole file is read and converted first, so a failure leaves window and table alone.
     const morvel::Project project = morvel::LoadProject(fileSystemName(fileName));
-    const auto edits = fields();
-    for (std::size_t i = 0; i < edits.size(); ++i)
-        edits[i]->setText(QString::fromStdString(project.fields[i]));
+    for (const morvel::Field f : morvel::AllFields)
+        field(f)->setText(QString::fromStdString(project.fields[f]));
     SideTextures = project.sides;
 }
 
@@ -277,8 +292,14 @@ void TForm1::Betlts1Click()
 
 void TForm1::FormDropFile(const QString& fileName)
 {
+    OpenProject(fileName);
+}
+
+void TForm1::OpenProject(const QString& fileName)
+{
     morvel::guarded([this, &fileName] {
-        OpenDialog1.Confirm(fileName);
+        // Absolute, as the dialog gives it: confirming makes the file's folder the current one.
+        OpenDialog1.Confirm(QFileInfo(fileName).absoluteFilePath());
         loadProject(OpenDialog1.FileName());
     });
 }

@@ -7,7 +7,6 @@
 
 #include <QMainWindow>
 
-#include <array>
 #include <cstdint>
 
 class QAction;
@@ -103,6 +102,13 @@ public slots:
     // A file dropped on the window: loaded as a project, as if confirmed in "Betöltés".
     void FormDropFile(const QString& fileName);
 
+public:
+    // The edit field that holds field's text.
+    QLineEdit* field(morvel::Field field) const;
+    // Loads fileName as "Betöltés" does once the name is confirmed there: OpenDialog1 takes it
+    // (as an absolute name) and offers it next time. A failure is shown in the error box.
+    void OpenProject(const QString& fileName);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -115,8 +121,6 @@ private:
     void saveProjectAs(const QString& fileName);
     void loadProject(const QString& fileName);
 
-    // Edit1..Edit13 in number order, as the project file and the generator index them.
-    std::array<QLineEdit*, 13> fields() const;
     morvel::FieldTexts fieldTexts() const;
 };
 

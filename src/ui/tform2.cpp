@@ -6,6 +6,7 @@
 #include "desktop/designedcontrols.h"
 #include "desktop/filedrop.h"
 #include "desktop/guard.h"
+#include "pictures/picturefile.h"
 #include "ui/imagearea.h"
 
 #include <QFile>
@@ -42,6 +43,14 @@ std::int32_t fieldValue(const QLineEdit* field)
 }
 
 }  // namespace
+
+QStringList morvel::pictureFileFilters()
+{
+    QStringList extensions;
+    for (const std::string_view extension : pictureExtensions())
+        extensions << QString::fromLatin1(extension.data(), qsizetype(extension.size()));
+    return fileFilters(QStringLiteral("Pictures"), extensions);
+}
 
 std::string StripPath(const std::string& path)
 {
@@ -162,7 +171,7 @@ void TForm2::loadPicture()
     // Decoding a big picture takes seconds: the busy cursor shows meanwhile. Taking an unchanged
     // file again decodes nothing and leaves the cursor alone.
     std::optional<morvel::BusyCursor> busy;
-    Image1->picture().LoadFromFile(pictureName(), [&busy] { busy.emplace(); });
+    Image1->surface().LoadFromFile(pictureName(), [&busy] { busy.emplace(); });
 }
 
 void TForm2::showEvent(QShowEvent* event)
@@ -177,7 +186,8 @@ void TForm2::showEvent(QShowEvent* event)
 void TForm2::keyPressEvent(QKeyEvent* event)
 {
     // QDialog closes itself on Esc, but "Cancel" is not the window's cancel button: Esc is
-    // swallowed here. Enter finds no default button in QDialog's own handling and does nothing.
+    // swallowed here. Enter in a field finds no default button in QDialog's own handling and does
+    // nothing; on a button it presses that button (designedButton).
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
@@ -221,8 +231,8 @@ void TForm2::Button4Click()
 {
     morvel::guarded([this] {
         loadPicture();
-        morvel::Picture& picture = Image1->picture();
-        picture.RequireBitmap();  // the pen is red already; this step fails unless there is a bitmap
+        morvel::DrawingSurface& surface = Image1->surface();
+        surface.RequireBitmap();  // the pen is red already; this step fails unless there is a bitmap
         // Each corner is read just before it is used, its Y field before its X field, so a bad
         // field leaves the lines before it drawn.
         const auto corner = [](const QLineEdit* xField, const QLineEdit* yField) {
@@ -231,15 +241,15 @@ void TForm2::Button4Click()
             return QPoint(x, y);
         };
         QPoint p = corner(Edit2, Edit3);
-        picture.MoveTo(p.x(), p.y());
+        surface.MoveTo(p.x(), p.y());
         p = corner(Edit4, Edit5);
-        picture.LineTo(p.x(), p.y());
+        surface.LineTo(p.x(), p.y());
         p = corner(Edit6, Edit7);
-        picture.LineTo(p.x(), p.y());
+        surface.LineTo(p.x(), p.y());
         p = corner(Edit8, Edit9);
-        picture.LineTo(p.x(), p.y());
+        surface.LineTo(p.x(), p.y());
         p = corner(Edit2, Edit3);
-        picture.LineTo(p.x(), p.y());
+        surface.LineTo(p.x(), p.y());
     });
 }
 
@@ -249,7 +259,7 @@ void TForm2::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int 
         // Any button starts or ends a selection. Starting sets the red pen, which needs a
         // drawable picture: on an icon or a metafile it fails and no selection starts.
         if (!Selecting) {
-            Image1->picture().RequireBitmap();
+            Image1->surface().RequireBitmap();
             StartX = x;
             StartY = y;
         }
@@ -280,9 +290,9 @@ void TForm2::Image1MouseMove(Qt::KeyboardModifiers, int x, int y)
         // The picture is taken afresh from the file and the name field as they are now (an
         // unchanged file is not decoded again), which also takes the last rectangle away.
         loadPicture();
-        morvel::Picture& picture = Image1->picture();
-        picture.RequireBitmap();  // the pen is red already; this step fails unless there is a bitmap
-        picture.Rectangle(StartX, StartY, x, y);
+        morvel::DrawingSurface& surface = Image1->surface();
+        surface.RequireBitmap();  // the pen is red already; this step fails unless there is a bitmap
+        surface.Rectangle(StartX, StartY, x, y);
     });
 }
 
@@ -300,8 +310,8 @@ void TForm2::Button2Click()
         tkep& entry = SideTextures.at(CurrentSide);
         entry.PictureName = StripPath(pictureName());
         // The size of the picture shown now; the file named in Edit1 is not looked at.
-        entry.PictureWidth = Image1->picture().Width();
-        entry.PictureHeight = Image1->picture().Height();
+        entry.PictureWidth = Image1->surface().Width();
+        entry.PictureHeight = Image1->surface().Height();
         entry.X1 = corners[0];
         entry.Y1 = corners[1];
         entry.X2 = corners[2];

@@ -17,6 +17,11 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 
+namespace morvel {
+// "Pictures (*.bmp *.ico *.emf *.wmf)", "All files (*)": the extensions the picture reader knows.
+QStringList pictureFileFilters();
+}  // namespace morvel
+
 class TForm2 : public QDialog {
     Q_OBJECT
 public:

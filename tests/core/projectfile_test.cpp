@@ -24,8 +24,8 @@ using test::writeBytes;
 Project startUp()
 {
     Project p;
-    p.fields.fill("0");
-    p.fields[3] = "";
+    p.fields.texts.fill("0");
+    p.fields[Field::Edit4] = "";
     return p;
 }
 
@@ -33,8 +33,8 @@ Project startUp()
 Project distinct()
 {
     Project p;
-    for (std::size_t n = 0; n < p.fields.size(); ++n)
-        p.fields[n] = "field " + std::to_string(n + 1);
+    for (const Field f : AllFields)
+        p.fields[f] = "field " + fieldName(f);
     for (std::size_t s = 0; s < SideCount; ++s) {
         tkep& t = p.sides[s];
         const int base = 100 * static_cast<int>(s + 1);
@@ -85,7 +85,7 @@ TEST(ProjectFile, EveryValueOnItsLine)
     const auto lines = crlfLines(projectText(distinct()));
     ASSERT_EQ(lines.size(), 112u);
     for (std::size_t n = 1; n <= 13; ++n)
-        EXPECT_EQ(lines[n - 1], "field " + std::to_string(n));
+        EXPECT_EQ(lines[n - 1], "field Edit" + std::to_string(n));
     for (std::size_t s = 0; s < SideCount; ++s) {
         const std::size_t first = 14 + 11 * s;  // line number of the picture name
         EXPECT_EQ(lines[first - 1], "side" + std::to_string(s) + ".bmp");
@@ -98,13 +98,13 @@ TEST(ProjectFile, EveryValueOnItsLine)
 TEST(ProjectFile, AwkwardValuesSurviveARoundTrip)
 {
     Project p = distinct();
-    p.fields[0] = "";
-    p.fields[1] = "  1,8";
-    p.fields[2] = "4,2  ";
-    p.fields[3] = "C:\\Járművek\\" + std::string(300, 'a') + ".b3d";
-    p.fields[4] = "Szélesség: árvíztűrő tükörfúrógép ŐŰ";
-    p.fields[5] = "\t tab \t";
-    p.fields[6] = "12 mm";
+    p.fields[Field::Edit1] = "";
+    p.fields[Field::Edit2] = "  1,8";
+    p.fields[Field::Edit3] = "4,2  ";
+    p.fields[Field::Edit4] = "C:\\Járművek\\" + std::string(300, 'a') + ".b3d";
+    p.fields[Field::Edit5] = "Szélesség: árvíztűrő tükörfúrógép ŐŰ";
+    p.fields[Field::Edit6] = "\t tab \t";
+    p.fields[Field::Edit7] = "12 mm";
     p.sides[0] = {"", -1, -2, INT32_MIN, INT32_MAX, 0, -0, -640, -480, 7, -7};
     p.sides[4].PictureName = " kép szélvédő.bmp ";
     p.sides[8].PictureName = std::string(1000, 'z');
@@ -270,16 +270,16 @@ TEST(LoadProject, OldWindowsFilesKeepTheirAccents)
     const std::string target = dir.file("car.b3d");
     const FieldTexts fields = test::exampleCarFields(target);
     auto lines = crlfLines(projectText(Project{fields, {}}));
-    lines[5] = "Sz\xE9lv\xE9" "d\xF5 1";  // Edit6 holds no number here, only text to keep
+    lines[5] = "Sz\xE9lv\xE9" "d\xF5 1";  // line 6, Edit6, holds no number here, only text to keep
     lines[13 + 11 * 4] = "k\xE9p.bmp";    // the windscreen's picture
     lines[13 + 11 * 4 + 1] = "640";
     lines[13 + 11 * 4 + 2] = "480";
     writeBytes(dir.file("old.mrv"), joinLines(lines));
 
     Project loaded = LoadProject(dir.file("old.mrv"));
-    EXPECT_EQ(loaded.fields[5], "Szélvédő 1");
+    EXPECT_EQ(loaded.fields[Field::Edit6], "Szélvédő 1");
     EXPECT_EQ(loaded.sides[4].PictureName, "kép.bmp");
-    EXPECT_EQ(loaded.fields[0], "1,8");  // the ASCII lines as they were
+    EXPECT_EQ(loaded.fields[Field::Edit1], "1,8");  // the ASCII lines as they were
 
     // Saved again, it is UTF-8.
     SaveProject(dir.file("new.mrv"), loaded);
@@ -288,7 +288,7 @@ TEST(LoadProject, OldWindowsFilesKeepTheirAccents)
     EXPECT_EQ(saved[13 + 11 * 4], "k\xC3\xA9p.bmp");
 
     // And the B3D file loads the picture by its UTF-8 name.
-    loaded.fields[5] = "1,2";
+    loaded.fields[Field::Edit6] = "1,2";
     GenerateBody(loaded.fields, loaded.sides);
     const auto b3d = crlfLines(readBytes(target));
     EXPECT_NE(std::find(b3d.begin(), b3d.end(), "Load k\xC3\xA9p.bmp"), b3d.end());
@@ -301,8 +301,8 @@ TEST(LoadProject, Utf8LinesLoadByteForByteEachLineOnItsOwn)
     lines[1] = "Magass\xE1g";                  // Windows-1250
     lines[13] = "\xC3\xA9";                    // UTF-8 "é", though Windows-1250 could read it as "Ă©"
     const Project p = readText(joinLines(lines));
-    EXPECT_EQ(p.fields[0], lines[0]);
-    EXPECT_EQ(p.fields[1], "Magasság");
+    EXPECT_EQ(p.fields[Field::Edit1], lines[0]);
+    EXPECT_EQ(p.fields[Field::Edit2], "Magasság");
     EXPECT_EQ(p.sides[0].PictureName, "é");
 }
 

@@ -66,7 +66,9 @@ TEST(ProgramIcon, DrawsAtTheSizesWindowsAsk)
 {
     const QIcon icon = morvel::programIcon();
     ASSERT_FALSE(icon.isNull());
-    for (const int side : {16, 32, 64, 256}) {
+    // The sizes a window hands the window system, each drawn for its size.
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>({{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
+    for (const int side : {16, 32, 64, 128}) {
         SCOPED_TRACE(side);
         const QImage image = icon.pixmap(side, side).toImage();
         ASSERT_FALSE(image.isNull());

@@ -164,8 +164,9 @@ TEST(RealDialogs, FileDialogsOfferTheirKindFirstThenAllFilesAndAddNoExtension)
         QStringList offered;
     };
     const Case cases[] = {
-        {"pictures", morvel::FileDialogKind::Open, morvel::pictureFileFilters(),
-         {QStringLiteral("Pictures (*.bmp *.ico *.emf *.wmf)"), QStringLiteral("All files (*)")}},
+        {"pictures", morvel::FileDialogKind::Open,
+         morvel::fileFilters(QStringLiteral("Pictures"), {QStringLiteral("bmp"), QStringLiteral("ico")}),
+         {QStringLiteral("Pictures (*.bmp *.ico)"), QStringLiteral("All files (*)")}},
         {"B3D objects", morvel::FileDialogKind::Save, morvel::b3dFileFilters(),
          {QStringLiteral("B3D objects (*.b3d)"), QStringLiteral("All files (*)")}},
         {"projects", morvel::FileDialogKind::Save, morvel::anyFileFilters(), {QStringLiteral("All files (*)")}},
@@ -195,7 +196,8 @@ TEST(FileDialogObject, HandsItsFiltersToTheHostAndTakesAConfirmedNameWithoutAski
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pics")));
     const QString startFolder = QDir::currentPath();
     RecordingHost host;
-    morvel::FileDialog dialog(morvel::FileDialogKind::Open, morvel::pictureFileFilters());
+    const QStringList pictures = morvel::fileFilters(QStringLiteral("Pictures"), {QStringLiteral("bmp")});
+    morvel::FileDialog dialog(morvel::FileDialogKind::Open, pictures);
 
     // A name taken from elsewhere (a dropped file) counts as confirmed in the dialog.
     const QString dropped = dir.filePath(QStringLiteral("pics/car.bmp"));
@@ -208,7 +210,7 @@ TEST(FileDialogObject, HandsItsFiltersToTheHostAndTakesAConfirmedNameWithoutAski
     ASSERT_EQ(host.fileRequests.size(), 1u);
     EXPECT_EQ(host.fileRequests[0].kind, morvel::FileDialogKind::Open);
     EXPECT_EQ(host.fileRequests[0].initial, dropped);
-    EXPECT_EQ(host.fileRequests[0].filters, morvel::pictureFileFilters());
+    EXPECT_EQ(host.fileRequests[0].filters, pictures);
     EXPECT_EQ(dialog.FileName(), dropped);
 
     // Without filters of its own a dialog offers every file.

@@ -27,19 +27,19 @@ using test::ScratchDir;
 FieldTexts workedExample()
 {
     FieldTexts f;
-    f[0] = "1,8";   // Edit1 W
-    f[1] = "1,4";   // Edit2 H
-    f[2] = "4,2";   // Edit3 L
-    f[3] = "out.b3d";
-    f[4] = "0,9";   // Edit5 E1
-    f[5] = "1,2";   // Edit6 S1
-    f[6] = "2";     // Edit7 S2
-    f[7] = "0,8";   // Edit8 R1
-    f[8] = "1,2";   // Edit9 R2
-    f[9] = "1";     // Edit10 E2
-    f[10] = "0,9";  // Edit11 B1
-    f[11] = "1";    // Edit12 B2
-    f[12] = "0,3";  // Edit13 G
+    f[Field::Edit1] = "1,8";  // W
+    f[Field::Edit2] = "1,4";  // H
+    f[Field::Edit3] = "4,2";  // L
+    f[Field::Edit4] = "out.b3d";
+    f[Field::Edit5] = "0,9";  // E1
+    f[Field::Edit6] = "1,2";  // S1
+    f[Field::Edit7] = "2";  // S2
+    f[Field::Edit8] = "0,8";  // R1
+    f[Field::Edit9] = "1,2";  // R2
+    f[Field::Edit10] = "1";  // E2
+    f[Field::Edit11] = "0,9";  // B1
+    f[Field::Edit12] = "1";  // B2
+    f[Field::Edit13] = "0,3";  // G
     return f;
 }
 

@@ -137,7 +137,22 @@ private:
 // fileName in Edit4. Without textures it generates tests/core/golden/worked_example.b3d.
 inline morvel::FieldTexts exampleCarFields(const std::string& fileName = "car.b3d")
 {
-    return {"1,8", "1,4", "4,2", fileName, "0,9", "1,2", "2", "0,8", "1,2", "1", "0,9", "1", "0,3"};
+    using enum morvel::Field;
+    morvel::FieldTexts f;
+    f[Edit1] = "1,8";
+    f[Edit2] = "1,4";
+    f[Edit3] = "4,2";
+    f[Edit4] = fileName;
+    f[Edit5] = "0,9";
+    f[Edit6] = "1,2";
+    f[Edit7] = "2";
+    f[Edit8] = "0,8";
+    f[Edit9] = "1,2";
+    f[Edit10] = "1";
+    f[Edit11] = "0,9";
+    f[Edit12] = "1";
+    f[Edit13] = "0,3";
+    return f;
 }
 
 // Splits CR LF text into lines; fails the test on a line end that is not CR LF.

@@ -1,8 +1,11 @@
 // The program's run from start-up to shutdown, with the event loop really running.
 
 #include "support/recordinghost.h"
+#include "support/testsupport.h"
 
 #include "core/error.h"
+#include "core/projectfile.h"
+#include "core/sidetextures.h"
 #include "ui/application.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
@@ -10,7 +13,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QAction>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -67,6 +72,68 @@ TEST(Application, StartsWithTheMainWindowAndEndsWithCodeZeroOnClose)
     EXPECT_EQ(host.errors, QStringList{QStringLiteral("File access denied.")});
     EXPECT_EQ(Form1, nullptr);
     EXPECT_EQ(Form2, nullptr);
+    QDir::setCurrent(startFolder);
+}
+
+// `morvel PROJECT`: the window opens with the project loaded, as "Betöltés" loads it.
+TEST(Application, StartsWithTheNamedProjectLoaded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("projects")));
+    const QString project = dir.filePath(QStringLiteral("projects/kocsi ő"));
+    morvel::Project saved;
+    saved.fields = morvel::test::exampleCarFields("kocsi.b3d");
+    saved.sides[4] = {"szelvedo.bmp", 64, 32, 1, 2, 60, 2, 60, 30, 1, 30};
+    morvel::SaveProject(QFile::encodeName(project).toStdString(), saved);
+    const QString startFolder = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+
+    struct Case {
+        const char* what;
+        QString named;  // as typed after "morvel"
+        const char* error;
+    };
+    const Case cases[] = {
+        {"relative name", QStringLiteral("projects/kocsi ő"), nullptr},
+        {"missing file", QStringLiteral("missing"), "File not found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir::setCurrent(dir.path());
+        SideTextures = {};
+        RecordingHost host;
+        host.fileAnswers = {std::nullopt};  // "Betöltés" opened and cancelled
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            checked = true;
+            ASSERT_NE(Form1, nullptr);
+            EXPECT_TRUE(Form1->isVisible());
+            morvel::FieldTexts shown;
+            for (const morvel::Field f : morvel::AllFields)
+                shown[f] = Form1->field(f)->text().toStdString();
+            if (c.error == nullptr) {
+                EXPECT_EQ(shown, saved.fields);
+                EXPECT_EQ(SideTextures, saved.sides);
+                EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('|').toStdString();
+                // Its folder is the current one, as after confirming it in the dialog.
+                EXPECT_EQ(QDir::currentPath(), dir.filePath(QStringLiteral("projects")));
+            } else {
+                EXPECT_EQ(shown[morvel::Field::Edit1], "0");  // the window as designed
+                EXPECT_EQ(host.errors, QStringList{QString::fromUtf8(c.error)});
+                EXPECT_TRUE(host.applicationErrors.isEmpty());
+            }
+            // The load dialog opens with the name, as if it had been confirmed there.
+            Form1->Betlts1->trigger();
+            ASSERT_EQ(host.fileRequests.size(), 1u);
+            EXPECT_EQ(host.fileRequests[0].initial, QDir(dir.path()).absoluteFilePath(c.named));
+            Form1->close();
+        });
+        QTimer::singleShot(10000, [] { QApplication::quit(); });
+        EXPECT_EQ(morvel::runMorvel(c.named), 0);
+        EXPECT_TRUE(checked);
+    }
+    SideTextures = {};
     QDir::setCurrent(startFolder);
 }
 

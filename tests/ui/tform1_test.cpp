@@ -10,6 +10,7 @@
 #include "core/sidetextures.h"
 #include "core/textfile.h"
 #include "core/projectfile.h"
+#include "desktop/designedcontrols.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 
@@ -36,8 +37,11 @@
 
 namespace {
 
-const char* const EditNames[] = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7",
-                                 "Edit8", "Edit9", "Edit10", "Edit11", "Edit12", "Edit13"};
+// The window's field for f, found by its control name.
+QLineEdit* fieldOf(const QWidget& form, morvel::Field f)
+{
+    return form.findChild<QLineEdit*>(QString::fromStdString(morvel::fieldName(f)));
+}
 
 std::string readBytes(const QString& path)
 {
@@ -84,15 +88,15 @@ protected:
     void showExampleCar(const QString& outputName = QString())
     {
         const morvel::FieldTexts car = morvel::test::exampleCarFields(outputName.toStdString());
-        for (std::size_t i = 0; i < car.size(); ++i)
-            edit(EditNames[i])->setText(QString::fromStdString(car[i]));
+        for (const morvel::Field f : morvel::AllFields)
+            fieldOf(*form, f)->setText(QString::fromStdString(car[f]));
     }
 
     morvel::FieldTexts windowTexts() const
     {
         morvel::FieldTexts texts;
-        for (std::size_t i = 0; i < texts.size(); ++i)
-            texts[i] = edit(EditNames[i])->text().toStdString();
+        for (const morvel::Field f : morvel::AllFields)
+            texts[f] = fieldOf(*form, f)->text().toStdString();
         return texts;
     }
 
@@ -115,7 +119,7 @@ TEST_F(MainWindowTest, OpensWithItsCaptionFontAndPlace)
     const QFontInfo font(form->font());
     EXPECT_EQ(font.family(), QStringLiteral("Liberation Sans"));
     EXPECT_EQ(font.pixelSize(), 11);
-    EXPECT_EQ(form->font().family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(form->font().family(), morvel::designedFontFace());  // asked for by name
 }
 
 // The designed form. The twelve measure fields stand in six rows of two columns, rows 32 pixels
@@ -418,10 +422,10 @@ TEST_F(MainWindowTest, EnterOrEscapeInAFieldStartsNothing)
     }
 }
 
-TEST_F(MainWindowTest, AboutShowsTheCredit)
+TEST_F(MainWindowTest, AboutNamesTheProgramAndItsVersion)
 {
     action("About1")->trigger();
-    EXPECT_EQ(host.messages, QStringList{QStringLiteral("Morvel — the Morvel authors, morvel@example.org")});
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("Morvel %1 — the Morvel authors").arg(MORVEL_VERSION)});
     EXPECT_TRUE(host.errors.isEmpty());
 }
 
@@ -452,6 +456,29 @@ TEST_F(MainWindowTest, PanelButtonsOpenTheTextureWindowForTheSideTheirNamesSay)
     Form2 = nullptr;
 }
 
+TEST_F(MainWindowTest, EnterOnAFocusedPanelButtonOpensTheTextureWindow)
+{
+    Form2 = new TForm2(form.get());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        int sideWhileOpen = -1;
+        QWidget* modal = nullptr;
+        QTimer::singleShot(0, [&] {
+            sideWhileOpen = CurrentSide;
+            modal = QApplication::activeModalWidget();
+            Form2->reject();
+        });
+        button("Button7")->setFocus();
+        QTest::keyClick(button("Button7"), key);
+        EXPECT_EQ(modal, Form2);
+        EXPECT_EQ(sideWhileOpen, 4);  // the windscreen
+    }
+    delete Form2;
+    Form2 = nullptr;
+}
+
 // --- Project commands ----------------------------------------------------------------------
 
 morvel::Project awkwardProject()
@@ -469,8 +496,8 @@ morvel::Project awkwardProject()
 
 void showProject(TForm1& form, const morvel::Project& p)
 {
-    for (std::size_t i = 0; i < p.fields.size(); ++i)
-        form.findChild<QLineEdit*>(QLatin1String(EditNames[i]))->setText(QString::fromStdString(p.fields[i]));
+    for (const morvel::Field f : morvel::AllFields)
+        fieldOf(form, f)->setText(QString::fromStdString(p.fields[f]));
     SideTextures = p.sides;
 }
 

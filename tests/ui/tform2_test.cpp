@@ -10,6 +10,7 @@
 #include "core/bodygenerator.h"
 #include "core/sidetextures.h"
 #include "core/textfile.h"
+#include "desktop/designedcontrols.h"
 #include "ui/imagearea.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
@@ -188,7 +189,7 @@ TEST_F(TextureWindowTest, HasItsDesignedLayout)
     EXPECT_EQ(form.objectName(), "Form2");
     // The offscreen platform draws no frame, so the client area is the whole outer size.
     EXPECT_EQ(form.frameGeometry(), QRect(17, 110, 930, 509));
-    EXPECT_EQ(form.font().family(), "MS Sans Serif");
+    EXPECT_EQ(form.font().family(), morvel::designedFontFace());
     EXPECT_EQ(form.font().pixelSize(), 11);
 
     // The picture area: 641 x 441 pixels in a panel 8 pixels wider on each side and below it.
@@ -312,7 +313,7 @@ TEST_F(TextureWindowTest, BalOldalFirstOpensEmptyForTheLeftSide)
         EXPECT_EQ(texture.Label5->text(), "Left Side");
         EXPECT_EQ(texture.Edit1->text(), "");
         EXPECT_EQ(corners(texture), QStringList(8, "0"));
-        EXPECT_TRUE(texture.Image1->picture().Empty());
+        EXPECT_TRUE(texture.Image1->surface().Empty());
         QTest::mouseClick(texture.Button5, Qt::LeftButton);
     });
     QTest::mouseClick(main.Button4, Qt::LeftButton);
@@ -332,8 +333,8 @@ TEST_F(TextureWindowTest, ShowingFillsTheFieldsFromTheEntryAndLoadsItsPicture)
     EXPECT_EQ(form.Label5->text(), "Back WindScreen");
     EXPECT_EQ(form.Edit1->text(), "car.bmp");
     EXPECT_EQ(corners(form), QStringList({"3", "-4", "5", "6", "7", "8", "9", "10"}));
-    EXPECT_EQ(form.Image1->picture().Width(), 60);
-    EXPECT_EQ(form.Image1->picture().Height(), 30);
+    EXPECT_EQ(form.Image1->surface().Width(), 60);
+    EXPECT_EQ(form.Image1->surface().Height(), 30);
     EXPECT_TRUE(host.errors.isEmpty());
     // Unscaled from the top-left corner; the rest of the area is left to the panel.
     const QImage shown = onScreen(form);
@@ -350,7 +351,7 @@ TEST_F(TextureWindowTest, AFailedLoadOnShowingIsReportedAndTheWindowOpensFilled)
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(host.errors, QStringList{"Cannot open file gone.bmp."});
     EXPECT_EQ(corners(form), QStringList({"11", "12", "13", "14", "15", "16", "17", "18"}));
-    EXPECT_TRUE(form.Image1->picture().Empty());
+    EXPECT_TRUE(form.Image1->surface().Empty());
 }
 
 TEST_F(TextureWindowTest, APanelWithoutNameKeepsThePictureShownWithItsDrawing)
@@ -363,13 +364,13 @@ TEST_F(TextureWindowTest, APanelWithoutNameKeepsThePictureShownWithItsDrawing)
     click(form, {10, 10});
     moveTo(form, {50, 40});
     click(form, {50, 40});
-    const QImage drawn = form.Image1->picture().Composed();
+    const QImage drawn = form.Image1->surface().Composed();
     QTest::mouseClick(form.Button5, Qt::LeftButton);
 
     CurrentSide = 2;
     open(form);
     EXPECT_EQ(form.Edit1->text(), "");
-    EXPECT_EQ(form.Image1->picture().Composed(), drawn);
+    EXPECT_EQ(form.Image1->surface().Composed(), drawn);
 }
 
 // A selection made with the mouse: two clicks with a move between them.
@@ -401,17 +402,17 @@ TEST_P(SelectionTest, FieldsFollowThePointerAndTheOutlineIsRed)
     moveTo(form, {100, 100});
     moveTo(form, c.end);
     EXPECT_EQ(corners(form), c.fields);
-    EXPECT_EQ(outlineMismatch(form.Image1->picture().Composed(), Blue, c.outline), "");
+    EXPECT_EQ(outlineMismatch(form.Image1->surface().Composed(), Blue, c.outline), "");
     // Only the pixels of the old and new outlines were repainted, and the screen agrees.
     EXPECT_EQ(outlineMismatch(onScreen(form).copy(0, 0, 320, 240), Blue, c.outline), "");
 
     // The second click ends the selection; later moves change nothing.
     click(form, c.end, c.button);
     EXPECT_FALSE(Selecting);
-    const QImage ended = form.Image1->picture().Composed();
+    const QImage ended = form.Image1->surface().Composed();
     moveTo(form, {5, 6});
     EXPECT_EQ(corners(form), c.fields);
-    EXPECT_EQ(form.Image1->picture().Composed(), ended);
+    EXPECT_EQ(form.Image1->surface().Composed(), ended);
     EXPECT_TRUE(host.errors.isEmpty());
 }
 
@@ -440,7 +441,7 @@ TEST_F(TextureWindowTest, MovesOutsideTheAreaWhileHeldGoIntoTheFieldsAsTheyAre)
     QTest::mousePress(form.Image1, Qt::LeftButton, {}, {20, 30});
     QTest::mouseMove(form.Image1, {-15, 700});
     EXPECT_EQ(corners(form), QStringList({"20", "30", "-15", "30", "-15", "700", "20", "700"}));
-    EXPECT_EQ(outlineMismatch(form.Image1->picture().Composed(), Blue, QRect(QPoint(-15, 30), QPoint(19, 699))), "");
+    EXPECT_EQ(outlineMismatch(form.Image1->surface().Composed(), Blue, QRect(QPoint(-15, 30), QPoint(19, 699))), "");
     QTest::mouseRelease(form.Image1, Qt::LeftButton, {}, {-15, 700});
 }
 
@@ -450,7 +451,7 @@ TEST_F(TextureWindowTest, AClickWithoutPictureGivesABlankBitmapOfTheAreasSize)
     open(form);
     click(form, {5, 5});
     EXPECT_TRUE(Selecting);
-    const QImage blank = form.Image1->picture().Composed();
+    const QImage blank = form.Image1->surface().Composed();
     ASSERT_EQ(blank.size(), QSize(641, 441));
     EXPECT_EQ(blank.pixel(640, 440), White);
     EXPECT_EQ(blank.pixel(5, 5), White);
@@ -493,7 +494,7 @@ TEST_F(TextureWindowTest, OnAnIconNoSelectionStarts)
     open(form);
     load(form, "car.ico");
     ASSERT_TRUE(host.errors.isEmpty()) << host.errors.join('|').toStdString();
-    ASSERT_EQ(form.Image1->picture().Kind(), morvel::PictureKind::Icon);
+    ASSERT_EQ(form.Image1->surface().Kind(), morvel::PictureKind::Icon);
     click(form, {3, 4});
     EXPECT_EQ(host.errors, QStringList{"Can only modify an image if it contains a bitmap."});
     EXPECT_FALSE(Selecting);
@@ -513,13 +514,13 @@ TEST_F(TextureWindowTest, AnUnknownExtensionKeepsThePictureAndUpperCaseLoads)
     load(form, "first.bmp");
     load(form, "car.jpg");
     EXPECT_EQ(host.errors, QStringList{"Unknown picture file extension (.jpg)"});
-    EXPECT_EQ(form.Image1->picture().Width(), 40);
+    EXPECT_EQ(form.Image1->surface().Width(), 40);
 
     load(form, "CAR.BMP");
     EXPECT_EQ(host.errors.size(), 1);
-    EXPECT_EQ(form.Image1->picture().Kind(), morvel::PictureKind::Bitmap);
-    EXPECT_EQ(form.Image1->picture().Width(), 50);
-    EXPECT_EQ(form.Image1->picture().CleanImage().pixel(10, 10), Green);
+    EXPECT_EQ(form.Image1->surface().Kind(), morvel::PictureKind::Bitmap);
+    EXPECT_EQ(form.Image1->surface().Width(), 50);
+    EXPECT_EQ(form.Image1->surface().CleanImage().pixel(10, 10), Green);
 }
 
 TEST_F(TextureWindowTest, OkStoresTheBareNameTheShownSizeAndTheCorners)
@@ -603,16 +604,15 @@ TEST_F(TextureWindowTest, ASelectionLeftByCancelGoesOnAtTheNextShowing)
     open(form);
     moveTo(form, {90, 60});
     EXPECT_EQ(corners(form), QStringList({"30", "40", "90", "40", "90", "60", "30", "60"}));
-    EXPECT_EQ(outlineMismatch(form.Image1->picture().Composed(), Blue, QRect(QPoint(30, 40), QPoint(89, 59))), "");
+    EXPECT_EQ(outlineMismatch(form.Image1->surface().Composed(), Blue, QRect(QPoint(30, 40), QPoint(89, 59))), "");
 }
 
-TEST_F(TextureWindowTest, EnterAndEscapeCloseNothing)
+TEST_F(TextureWindowTest, EnterAndEscapeInAFieldCloseNothing)
 {
     TForm2 form;
     open(form);
     QApplication::setActiveWindow(&form);
-    for (QWidget* target : {static_cast<QWidget*>(form.Edit4), static_cast<QWidget*>(form.Button2),
-                            static_cast<QWidget*>(&form)}) {
+    for (QWidget* target : {static_cast<QWidget*>(form.Edit4), static_cast<QWidget*>(&form)}) {
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
             SCOPED_TRACE(target->objectName().toStdString() + " " + std::to_string(key));
             target->setFocus();
@@ -620,7 +620,40 @@ TEST_F(TextureWindowTest, EnterAndEscapeCloseNothing)
             EXPECT_TRUE(form.isVisible());
         }
     }
+    // Escape on a button presses nothing either: "Cancel" is no cancel button.
+    form.Button2->setFocus();
+    QTest::keyClick(form.Button2, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(SideTextures[0], tkep{});
+    for (const QPushButton* b : form.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+        EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+    }
+}
+
+TEST_F(TextureWindowTest, EnterPressesTheFocusedButtonAsSpaceDoes)
+{
+    TForm2 form;
+    open(form);
+    QApplication::setActiveWindow(&form);
+    // "Tallozás" opens the file dialog once for each key.
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Space, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        SCOPED_TRACE(key);
+        const std::size_t before = host.fileRequests.size();
+        form.Button1->setFocus();
+        QTest::keyClick(form.Button1, key, modifiers);
+        EXPECT_EQ(host.fileRequests.size(), before + 1);
+        EXPECT_TRUE(form.isVisible());
+    }
+    // "Ok" keeps the corners and closes the window.
+    form.Edit2->setText(QStringLiteral("7"));
+    form.Button2->setFocus();
+    QTest::keyClick(form.Button2, Qt::Key_Return);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(SideTextures[0].X1, 7);
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('|').toStdString();
 }
 
 TEST_F(TextureWindowTest, ShowSelectedAreaOutlinesTheTypedCornersOnAFreshPicture)
@@ -637,7 +670,7 @@ TEST_F(TextureWindowTest, ShowSelectedAreaOutlinesTheTypedCornersOnAFreshPicture
     QTest::mouseClick(form.Button4, Qt::LeftButton);
     EXPECT_TRUE(host.errors.isEmpty());
     // The earlier rectangle is gone; the closed outline has every corner pixel.
-    EXPECT_EQ(outlineMismatch(form.Image1->picture().Composed(), Blue, QRect(QPoint(10, 20), QPoint(110, 80))), "");
+    EXPECT_EQ(outlineMismatch(form.Image1->surface().Composed(), Blue, QRect(QPoint(10, 20), QPoint(110, 80))), "");
     EXPECT_EQ(outlineMismatch(onScreen(form).copy(0, 0, 300, 200), Blue, QRect(QPoint(10, 20), QPoint(110, 80))), "");
 }
 
@@ -651,7 +684,7 @@ TEST_F(TextureWindowTest, ShowSelectedAreaStopsAtTheFirstBadCornerKeepingItsLine
     load(form, "car.bmp");
     QTest::mouseClick(form.Button4, Qt::LeftButton);
     EXPECT_EQ(host.errors, QStringList{"'bad y' is not a valid integer value."});
-    const QImage drawn = form.Image1->picture().Composed();
+    const QImage drawn = form.Image1->surface().Composed();
     EXPECT_EQ(drawn.pixel(10, 20), Red);
     EXPECT_EQ(drawn.pixel(109, 20), Red);
     EXPECT_EQ(drawn.pixel(10, 21), Blue);
@@ -671,8 +704,8 @@ TEST_F(TextureWindowTest, ASelectionFollowsTheFileAndTheNameAsTheyAreNow)
     ASSERT_TRUE(QFile::remove(path));
     picture("car.bmp", plainImage(120, 90, Green));
     moveTo(form, {50, 40});
-    EXPECT_EQ(form.Image1->picture().Width(), 120);
-    EXPECT_EQ(outlineMismatch(form.Image1->picture().Composed(), Green, QRect(QPoint(10, 10), QPoint(49, 39))), "");
+    EXPECT_EQ(form.Image1->surface().Width(), 120);
+    EXPECT_EQ(outlineMismatch(form.Image1->surface().Composed(), Green, QRect(QPoint(10, 10), QPoint(49, 39))), "");
     EXPECT_EQ(outlineMismatch(onScreen(form).copy(0, 0, 120, 90), Green, QRect(QPoint(10, 10), QPoint(49, 39))), "");
 
     // Removed: every move reports it and the picture stays with its last rectangle.
@@ -681,13 +714,13 @@ TEST_F(TextureWindowTest, ASelectionFollowsTheFileAndTheNameAsTheyAreNow)
     moveTo(form, {61, 51});
     EXPECT_EQ(host.errors, QStringList({"Cannot open file car.bmp.", "Cannot open file car.bmp."}));
     EXPECT_EQ(corners(form), QStringList({"10", "10", "61", "10", "61", "51", "10", "51"}));
-    EXPECT_EQ(outlineMismatch(form.Image1->picture().Composed(), Green, QRect(QPoint(10, 10), QPoint(49, 39))), "");
+    EXPECT_EQ(outlineMismatch(form.Image1->surface().Composed(), Green, QRect(QPoint(10, 10), QPoint(49, 39))), "");
 
     // A name typed during the selection is taken at the next move.
     form.Edit1->setText("next.bmp");
     moveTo(form, {70, 60});
     EXPECT_EQ(host.errors.size(), 2);
-    EXPECT_EQ(form.Image1->picture().Height(), 120);
+    EXPECT_EQ(form.Image1->surface().Height(), 120);
 }
 
 TEST_F(TextureWindowTest, BrowsePutsTheDialogsNameInTheFieldWithoutLoading)
@@ -702,7 +735,7 @@ TEST_F(TextureWindowTest, BrowsePutsTheDialogsNameInTheFieldWithoutLoading)
     host.fileAnswers.push_back(chosen);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     EXPECT_EQ(form.Edit1->text(), chosen);
-    EXPECT_TRUE(form.Image1->picture().Empty());
+    EXPECT_TRUE(form.Image1->surface().Empty());
 
     form.Edit1->setText("typed.bmp");
     QTest::mouseClick(form.Button1, Qt::LeftButton);  // cancelled: the last confirmed name comes back
@@ -819,7 +852,7 @@ TEST_F(TextureWindowTest, ABiggerPictureScrollsAndTheMouseMarksPicturePixels)
     EXPECT_EQ(corners(form), QStringList({"720", "530", "820", "530", "820", "590", "720", "590"}));
     QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, viewportPoint(form, {120, 90}));
     EXPECT_FALSE(Selecting);
-    const QImage composed = form.Image1->picture().Composed();
+    const QImage composed = form.Image1->surface().Composed();
     EXPECT_EQ(composed.pixel(720, 530), Red);
     EXPECT_EQ(composed.pixel(819, 589), Red);
     EXPECT_EQ(composed.pixel(721, 531), big.pixel(721, 531));
@@ -831,7 +864,7 @@ TEST_F(TextureWindowTest, ABiggerPictureScrollsAndTheMouseMarksPicturePixels)
     QTest::mouseClick(form.Button4, Qt::LeftButton);
     across->setValue(across->maximum());
     down->setValue(down->maximum());
-    const QImage outlined = form.Image1->picture().Composed();
+    const QImage outlined = form.Image1->surface().Composed();
     EXPECT_EQ(outlined.pixel(1490, 990), Red);
     EXPECT_EQ(viewOnScreen(form),
               outlined.copy(1500 - view.width(), 1000 - view.height(), view.width(), view.height()));
@@ -957,11 +990,11 @@ TEST_F(TextureWindowTest, APictureDroppedOnTheWindowFillsTheNameAndLoads)
     for (const QPoint at : places) {
         SCOPED_TRACE(at.x());
         load(form, dir.filePath("other.bmp"));
-        ASSERT_EQ(form.Image1->picture().Width(), 30);
+        ASSERT_EQ(form.Image1->surface().Width(), 30);
         const DropOutcome outcome = dragAndDrop(form, at, *fileUrls({path}));
         EXPECT_TRUE(outcome.dropped);
         EXPECT_EQ(form.Edit1->text(), path);  // the name, not a URL typed into the field
-        EXPECT_EQ(form.Image1->picture().Width(), 70);
+        EXPECT_EQ(form.Image1->surface().Width(), 70);
         EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('|').toStdString();
     }
     // As if confirmed in "Tallozás": its folder is the current one, and the dialog opens with it.
@@ -993,7 +1026,7 @@ TEST_F(TextureWindowTest, ADroppedFileThatDoesNotLoadIsReportedAsTheLoadReportsI
         dragAndDrop(form, inWindow(form.Edit1), *fileUrls({file}));
         EXPECT_EQ(host.errors, QStringList{error});
         EXPECT_EQ(form.Edit1->text(), file);
-        EXPECT_EQ(form.Image1->picture().Width(), 40);  // the picture shown stays
+        EXPECT_EQ(form.Image1->surface().Width(), 40);  // the picture shown stays
     }
 }
 

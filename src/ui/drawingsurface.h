@@ -1,8 +1,8 @@
 #pragma once
-// What the texture window's picture area shows: nothing, or a decoded picture of a kind, with
-// the red lines and rectangles drawn on it. The decoded picture itself is never changed; the
-// drawings are kept as a short list of strokes over it, so a moving outline costs only its own
-// pixels, and the clean picture is always at hand for the next "load afresh".
+// The texture window's drawing surface, what its picture area shows: nothing, or a decoded
+// picture of a kind, with the red lines and rectangles drawn on it. The decoded picture itself is
+// never changed; the drawings are kept as a short list of strokes over it, so a moving outline
+// costs only its own pixels, and the clean picture is always at hand for the next "load afresh".
 //
 // Loading remembers the last file it decoded (its absolute path and the file's identity:
 // device, inode, size, change and modification times to the nanosecond). Loading the same,
@@ -35,7 +35,7 @@ struct Stroke {
     QPoint b;
 };
 
-class Picture {
+class DrawingSurface {
 public:
     // The blank bitmap that the first drawing step on an empty area gets: the area's size.
     static constexpr int BlankWidth = 641;

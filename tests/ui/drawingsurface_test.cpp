@@ -1,8 +1,8 @@
-// The picture held by the texture window: loading with the decoded-file memory, drawing, and
+// The texture window's drawing surface: loading with the decoded-file memory, drawing, and
 // the regions it reports for repainting. Real files in a temporary folder.
 
 #include "core/error.h"
-#include "ui/picture.h"
+#include "ui/drawingsurface.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,7 @@
 
 namespace {
 
-using morvel::Picture;
+using morvel::DrawingSurface;
 using morvel::PictureKind;
 
 constexpr QRgb Red = 0xffff0000;
@@ -63,7 +63,7 @@ std::vector<QPoint> outlineOf(QRect box)
     return pixels;
 }
 
-class PictureTest : public ::testing::Test {
+class DrawingSurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -88,11 +88,11 @@ protected:
     }
 
     QTemporaryDir dir;
-    Picture picture;
+    DrawingSurface picture;
     QRegion changes;
 };
 
-TEST_F(PictureTest, AnUnchangedFileIsNotDecodedAgain)
+TEST_F(DrawingSurfaceTest, AnUnchangedFileIsNotDecodedAgain)
 {
     const std::string path = file("car.bmp", 64, 32);
     picture.LoadFromFile(path);
@@ -108,7 +108,7 @@ TEST_F(PictureTest, AnUnchangedFileIsNotDecodedAgain)
     EXPECT_EQ(picture.CleanImage().cacheKey(), decoded);
 }
 
-TEST_F(PictureTest, AChangedOrReplacedFileIsDecodedAgain)
+TEST_F(DrawingSurfaceTest, AChangedOrReplacedFileIsDecodedAgain)
 {
     const std::string path = file("car.bmp", 64, 32);
     touch(path, 1);
@@ -131,7 +131,7 @@ TEST_F(PictureTest, AChangedOrReplacedFileIsDecodedAgain)
     EXPECT_EQ(picture.Width(), 10);
 }
 
-TEST_F(PictureTest, AFailedLoadLeavesEverythingAsItWas)
+TEST_F(DrawingSurfaceTest, AFailedLoadLeavesEverythingAsItWas)
 {
     const std::string path = file("car.bmp", 64, 32);
     picture.LoadFromFile(path);
@@ -148,7 +148,7 @@ TEST_F(PictureTest, AFailedLoadLeavesEverythingAsItWas)
     EXPECT_EQ(picture.Composed(), before);
 }
 
-TEST_F(PictureTest, DrawingNeedsABitmap)
+TEST_F(DrawingSurfaceTest, DrawingNeedsABitmap)
 {
     EXPECT_TRUE(picture.Empty());
     EXPECT_EQ(picture.Width(), 0);
@@ -173,7 +173,7 @@ TEST_F(PictureTest, DrawingNeedsABitmap)
     EXPECT_TRUE(picture.Strokes().empty());
 }
 
-TEST_F(PictureTest, RectanglesCoverTheOldPlatformsPixels)
+TEST_F(DrawingSurfaceTest, RectanglesCoverTheOldPlatformsPixels)
 {
     struct Case {
         int x1, y1, x2, y2;
@@ -198,7 +198,7 @@ TEST_F(PictureTest, RectanglesCoverTheOldPlatformsPixels)
     }
 }
 
-TEST_F(PictureTest, AClosedOutlineHasEveryCornerAndAZeroLineDrawsNothing)
+TEST_F(DrawingSurfaceTest, AClosedOutlineHasEveryCornerAndAZeroLineDrawsNothing)
 {
     picture.Assign(morvel::DecodedPicture{PictureKind::Bitmap, whiteImage(20, 20)});
     picture.MoveTo(2, 3);
@@ -221,7 +221,7 @@ TEST_F(PictureTest, AClosedOutlineHasEveryCornerAndAZeroLineDrawsNothing)
     EXPECT_EQ(std::count_if(red.begin(), red.end(), [](QPoint p) { return p.y() == 10; }), 20);
 }
 
-TEST_F(PictureTest, AMovingOutlineRepaintsOnlyTheOldAndNewOutlines)
+TEST_F(DrawingSurfaceTest, AMovingOutlineRepaintsOnlyTheOldAndNewOutlines)
 {
     const std::string path = file("big.bmp", 600, 400);
     picture.LoadFromFile(path);

@@ -1,4 +1,4 @@
-#include "ui/picture.h"
+#include "ui/drawingsurface.h"
 #include "core/messages.h"
 
 #include "core/error.h"
@@ -84,7 +84,7 @@ QRegion strokeRegion(const Stroke& stroke)
     return region;
 }
 
-void Picture::LoadFromFile(const std::string& fileName, const std::function<void()>& beforeDecoding)
+void DrawingSurface::LoadFromFile(const std::string& fileName, const std::function<void()>& beforeDecoding)
 {
     // One stat() decides whether the file is still the one decoded last; anything else (a new
     // name, a changed or missing file) goes to the decoder, which also gives every message.
@@ -102,12 +102,12 @@ void Picture::LoadFromFile(const std::string& fileName, const std::function<void
     show(decoded);
 }
 
-void Picture::Assign(DecodedPicture picture)
+void DrawingSurface::Assign(DecodedPicture picture)
 {
     show(prepared(std::move(picture)));
 }
 
-std::optional<std::string> Picture::absolutePath(const std::string& fileName)
+std::optional<std::string> DrawingSurface::absolutePath(const std::string& fileName)
 {
     if (!fileName.empty() && fileName.front() == '/')
         return fileName;
@@ -117,7 +117,7 @@ std::optional<std::string> Picture::absolutePath(const std::string& fileName)
     return std::string(buffer) + '/' + fileName;
 }
 
-std::optional<Picture::FileIdentity> Picture::identify(const std::string& path)
+std::optional<DrawingSurface::FileIdentity> DrawingSurface::identify(const std::string& path)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -133,7 +133,7 @@ std::optional<Picture::FileIdentity> Picture::identify(const std::string& path)
     return identity;
 }
 
-DecodedPicture Picture::prepared(DecodedPicture picture)
+DecodedPicture DrawingSurface::prepared(DecodedPicture picture)
 {
     // Painting and drawing are fast on these two formats only; converting once here keeps an
     // indexed or 16-bit picture from being converted again on every repaint.
@@ -144,7 +144,7 @@ DecodedPicture Picture::prepared(DecodedPicture picture)
     return picture;
 }
 
-void Picture::show(const DecodedPicture& picture)
+void DrawingSurface::show(const DecodedPicture& picture)
 {
     // The same pixels again (a reload of an unchanged file) only take the drawings away.
     const bool samePixels = present_ && kind_ == picture.kind && image_.cacheKey() == picture.image.cacheKey();
@@ -157,7 +157,7 @@ void Picture::show(const DecodedPicture& picture)
     changed(dirty);
 }
 
-void Picture::RequireBitmap()
+void DrawingSurface::RequireBitmap()
 {
     if (!present_) {
         QImage blank(BlankWidth, BlankHeight, QImage::Format_RGB32);
@@ -169,13 +169,13 @@ void Picture::RequireBitmap()
         throw Error(msg::CannotModifyImage);
 }
 
-void Picture::MoveTo(int x, int y)
+void DrawingSurface::MoveTo(int x, int y)
 {
     RequireBitmap();
     penPos_ = QPoint(x, y);
 }
 
-void Picture::LineTo(int x, int y)
+void DrawingSurface::LineTo(int x, int y)
 {
     RequireBitmap();
     const QPoint from = std::exchange(penPos_, QPoint(x, y));
@@ -188,7 +188,7 @@ void Picture::LineTo(int x, int y)
         addStroke(Stroke{Stroke::Shape::Line, a, b});
 }
 
-void Picture::Rectangle(int x1, int y1, int x2, int y2)
+void DrawingSurface::Rectangle(int x1, int y1, int x2, int y2)
 {
     RequireBitmap();
     // The outline covers [left, right) x [top, bottom) of the ordered corners: its right and
@@ -204,13 +204,13 @@ void Picture::Rectangle(int x1, int y1, int x2, int y2)
                      QPoint(limited(right - 1), limited(bottom - 1))});
 }
 
-void Picture::addStroke(Stroke stroke)
+void DrawingSurface::addStroke(Stroke stroke)
 {
     strokes_.push_back(stroke);
     changed(strokeRegion(stroke));
 }
 
-void Picture::drawStrokes(QPainter& painter) const
+void DrawingSurface::drawStrokes(QPainter& painter) const
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(redPen());
@@ -223,7 +223,7 @@ void Picture::drawStrokes(QPainter& painter) const
     }
 }
 
-QRegion Picture::strokesRegion() const
+QRegion DrawingSurface::strokesRegion() const
 {
     QRegion region;
     for (const Stroke& stroke : strokes_)
@@ -231,7 +231,7 @@ QRegion Picture::strokesRegion() const
     return region;
 }
 
-QImage Picture::Composed() const
+QImage DrawingSurface::Composed() const
 {
     if (!present_)
         return QImage();
@@ -243,7 +243,7 @@ QImage Picture::Composed() const
     return composed;
 }
 
-void Picture::Paint(QPainter& painter, const QRegion& region) const
+void DrawingSurface::Paint(QPainter& painter, const QRegion& region) const
 {
     if (!present_)
         return;
@@ -267,7 +267,7 @@ void Picture::Paint(QPainter& painter, const QRegion& region) const
     painter.restore();
 }
 
-void Picture::changed(const QRegion& region) const
+void DrawingSurface::changed(const QRegion& region) const
 {
     if (listener_ && !region.isEmpty())
         listener_(region);

@@ -1,0 +1,10 @@
+#include "desktop/designedcontrols.h"
+
+namespace morvel {
+
+QString designedFontFace()
+{
+    return QStringLiteral("MS Sans Serif");
+}
+
+}  // namespace morvel

@@ -1,0 +1,143 @@
+// The program itself run from the command line, as a user's script runs it: `morvel --generate`
+// with and without --output, its failures, --help and --version. Each run is a real process with
+// no display at all (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM).
+
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using morvel::test::readBytes;
+using morvel::test::writeBytes;
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("projects")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MORVEL_EXAMPLE_PROJECT), path("projects/example-car.mrv")));
+    }
+
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    std::string file(const char* name) const { return QFile::encodeName(path(name)).toStdString(); }
+
+    // morvel ARGUMENTS, started in the scratch folder.
+    Outcome morvel(const QStringList& arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(MORVEL_PROGRAM), arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        Outcome run;
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    QTemporaryDir dir;
+};
+
+std::string golden() { return readBytes(MORVEL_GOLDEN_DIR "/worked_example.b3d"); }
+
+TEST_F(CommandLineTest, GenerateWritesTheExampleProjectsFileBesideTheProject)
+{
+    const Outcome run = morvel({QStringLiteral("--generate"), QStringLiteral("projects/example-car.mrv")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(run.err, QString());
+    // The project names car.b3d: taken from the project's folder, not the current one.
+    EXPECT_EQ(readBytes(file("projects/car.b3d")), golden());
+    EXPECT_FALSE(QFile::exists(path("car.b3d")));
+}
+
+TEST_F(CommandLineTest, GenerateWithOutputWritesThatFileInstead)
+{
+    const Outcome run = morvel({QStringLiteral("--generate"), path("projects/example-car.mrv"), QStringLiteral("--output"),
+                            QStringLiteral("wagon ő.b3d")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, QString());
+    EXPECT_EQ(readBytes(file("wagon ő.b3d")), golden());  // relative to the current folder
+    EXPECT_FALSE(QFile::exists(path("projects/car.b3d")));
+}
+
+TEST_F(CommandLineTest, AFailedGenerationPrintsTheErrorBoxsTextExitsWithOneAndKeepsTheEarlierFile)
+{
+    std::string badMeasure = readBytes(file("projects/example-car.mrv"));
+    badMeasure.replace(0, 3, "abc");  // Edit1, the width
+    writeBytes(file("projects/bad"), badMeasure);
+    writeBytes(file("earlier.b3d"), "earlier\r\n");
+    writeBytes(file("locked.b3d"), "locked\r\n");
+    QFile::setPermissions(path("locked.b3d"), QFile::ReadOwner);
+
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        const char* printed;
+        const char* kept;
+    };
+    std::vector<Case> cases = {
+        {"missing project", {"--generate", "projects/missing", "--output", "earlier.b3d"}, "File not found.\n",
+         "earlier.b3d"},
+        {"bad measure", {"--generate", "projects/bad", "--output", "earlier.b3d"},
+         "'abc' is not a valid floating point value.\n", "earlier.b3d"},
+        {"output in a missing folder", {"--generate", "projects/example-car.mrv", "--output", "nofolder/car.b3d"},
+         "Invalid filename.\n", "earlier.b3d"},
+    };
+    if (!morvel::test::runningAsRoot())
+        cases.push_back({"read-only output", {"--generate", "projects/example-car.mrv", "--output", "locked.b3d"},
+                         "File access denied.\n", "locked.b3d"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = readBytes(file(c.kept));
+        const Outcome run = morvel(c.arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, QString::fromUtf8(c.printed));
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(readBytes(file(c.kept)), before);
+    }
+    EXPECT_FALSE(QFile::exists(path("projects/car.b3d")));
+}
+
+TEST_F(CommandLineTest, HelpAndVersionNeedNoDisplay)
+{
+    const Outcome version = morvel({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("Morvel " MORVEL_VERSION "\n"));
+
+    const Outcome help = morvel({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* part : {"--generate", "--output <FILE>", "PROJECT's folder", "--version"})
+        EXPECT_TRUE(help.out.contains(QString::fromUtf8(part))) << part << "\n" << help.out.toStdString();
+}
+
+TEST_F(CommandLineTest, GenerateWithoutAProjectOrWithAnUnknownOptionFails)
+{
+    for (const QStringList& arguments : {QStringList{"--generate"}, QStringList{"--generate", "a", "b"},
+                                         QStringList{"--generate", "projects/example-car.mrv", "--colour"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Outcome run = morvel(arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_FALSE(run.err.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(path("projects/car.b3d")));
+}
+
+}  // namespace
