@@ -34,8 +34,9 @@ Project readProject(TextInput& in);
 // Empty name: returns at once. Replaces the file only once it was written whole.
 void SaveProject(const std::string& fileName, const Project& project);
 // Reads and converts the whole file before returning; on failure nothing is returned. A file
-// above kMaxProjectFileBytes fails with "Project file is too large"; a pipe or device never
-// makes it wait (wholefile.h).
+// above kMaxProjectFileBytes fails with "Project file is too large"; a pipe or device that has
+// not given all of its content within kFileDeadline fails with "File took too long to read"
+// (wholefile.h).
 Project LoadProject(const std::string& fileName);
 
 }  // namespace morvel

@@ -274,7 +274,9 @@ TEST_F(GenerateBodyTest, FailedRunLeavesAnExistingFileAsItWas)
     EXPECT_EQ(errorOf([&] { GenerateBody(exampleCarFields(target), zeroSize); }), "Invalid floating point operation");
     EXPECT_EQ(readBytes(target), former);
 
-    EXPECT_EQ(test::modeOf(target), 0640u);
+    if (test::kHasFileModes) {
+        EXPECT_EQ(test::modeOf(target), 0640u);
+    }
     EXPECT_EQ(dir.names(), std::set<std::string>{"car.b3d"});  // no temporary file left behind
 }
 

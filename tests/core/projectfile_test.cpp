@@ -204,7 +204,9 @@ TEST(SaveProject, ReplacesAnExistingFileAndKeepsNothingElse)
     ::chmod(target.c_str(), 0640);
     SaveProject(target, startUp());
     EXPECT_EQ(readBytes(target), projectText(startUp()));
-    EXPECT_EQ(test::modeOf(target), 0640u);
+    if (test::kHasFileModes) {
+        EXPECT_EQ(test::modeOf(target), 0640u);
+    }
     EXPECT_EQ(dir.names(), std::set<std::string>{"car.mrv"});
 }
 
@@ -255,6 +257,8 @@ TEST(LoadProject, Failures)
 
 TEST(LoadProject, UnreadableFileIsAccessDenied)
 {
+    if (!test::kHasFileModes)
+        GTEST_SKIP() << "on " << test::kSystemName << " a file has no mode that forbids reading";
     if (test::runningAsRoot())
         GTEST_SKIP() << "root may read any file";
     ScratchDir dir;
@@ -333,6 +337,8 @@ TEST(LoadProject, TheLargestProjectLoadsALargerFileIsRefused)
 
 TEST(LoadProject, SpecialFilesNeverLoadHalfway)
 {
+    if (!test::kHasFifos)
+        GTEST_SKIP() << "on " << test::kSystemName << " the file system has no named pipes (filelayer_windows_test.cpp tries a pipe)";
     ScratchDir dir;
     const std::string fifo = test::makeFifo(dir.file("fifo.mrv"));
     test::FailIfStuck guard(20);

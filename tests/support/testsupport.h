@@ -15,8 +15,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "testsystem.h"  // system_posix/ or system_windows/, chosen by CMake
 
 namespace morvel::test {
 
@@ -36,17 +36,15 @@ class ScratchDir {
 public:
     ScratchDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvel-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        path_ = makeTempFolder();
     }
     ~ScratchDir()
     {
         std::error_code ec;
         // Give back write bits that a test took away, so everything can be removed.
         for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ec))
-            ::chmod(entry.path().c_str(), 0700);
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path_, ec);
     }
     ScratchDir(const ScratchDir&) = delete;
@@ -86,32 +84,12 @@ inline void writeBytes(const std::string& path, const std::string& bytes)
 
 inline unsigned modeOf(const std::string& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status))
         return 0;
-    return st.st_mode & 07777;
+    return static_cast<unsigned>(status.permissions()) & 07777;
 }
-
-// A named pipe in a test's folder.
-inline std::string makeFifo(const std::string& path)
-{
-    if (::mkfifo(path.c_str(), 0600) != 0)
-        throw std::runtime_error("mkfifo failed for " + path);
-    return path;
-}
-
-// Ends the whole test program (SIGALRM) when a block takes longer than the given seconds, so a
-// call that waits forever fails the run instead of hanging it.
-class FailIfStuck {
-public:
-    explicit FailIfStuck(unsigned seconds) { ::alarm(seconds); }
-    ~FailIfStuck() { ::alarm(0); }
-    FailIfStuck(const FailIfStuck&) = delete;
-    FailIfStuck& operator=(const FailIfStuck&) = delete;
-};
-
-// Root may write anywhere, so a folder without write bits protects nothing from it.
-inline bool runningAsRoot() { return ::geteuid() == 0; }
 
 // Runs a test body with another current folder and puts the old one back.
 class CurrentFolder {
