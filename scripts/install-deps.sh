@@ -19,6 +19,8 @@ packages=(
   clang libclang-rt-14-dev
   fonts-liberation2 xvfb xauth x11-utils
   dpkg-dev file locales desktop-file-utils
+  # The save tests make a FAT image and mount it (the kernel's vfat, or fusefat where it has none).
+  dosfstools fusefat
 )
 
 missing=()
