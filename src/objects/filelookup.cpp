@@ -1,7 +1,8 @@
 #include "objects/filelookup.h"
 
-#include "objects/loosenumber.h"
 #include "core/utf8.h"
+#include "core/utf8path.h"
+#include "objects/loosenumber.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -78,12 +79,12 @@ std::optional<fs::path> entryIgnoringCase(const fs::path& folder, std::string_vi
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec)
             break;
-        const std::string name = it->path().filename().string();
+        const std::string name = utf8FromPath(it->path().filename());
         if (!sameIgnoringCase(name, part))
             continue;
         std::error_code kindError;
         const bool matches = wantFolder ? it->is_directory(kindError) : it->is_regular_file(kindError);
-        if (matches && (!best || name < best->filename().string()))
+        if (matches && (!best || name < utf8FromPath(best->filename())))
             best = it->path();
     }
     return best;
@@ -100,7 +101,7 @@ std::optional<std::string> findOne(const std::string& folder, std::string_view n
         return std::nullopt;
 
     std::error_code ec;
-    fs::path current = fs::absolute(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+    fs::path current = fs::absolute(folder.empty() ? fs::path(".") : pathFromUtf8(folder), ec);
     if (ec)
         return std::nullopt;
     current = current.lexically_normal();
@@ -120,12 +121,12 @@ std::optional<std::string> findOne(const std::string& folder, std::string_view n
             }
             continue;
         }
-        const fs::path exact = current / fs::path(std::string(part));
+        const fs::path exact = current / pathFromUtf8(part);
         if (last) {
             if (fs::is_regular_file(exact, ec))
-                return exact.string();
+                return utf8FromPath(exact);
             if (const auto other = entryIgnoringCase(current, part, false))
-                return other->string();
+                return utf8FromPath(*other);
             return std::nullopt;
         }
         if (fs::is_directory(exact, ec))

@@ -6,6 +6,7 @@
 #include "core/textencoding.h"
 #include "core/textfile.h"
 #include "core/utf8.h"
+#include "core/utf8path.h"
 #include "core/wholefile.h"
 
 #include <algorithm>
@@ -1126,7 +1127,7 @@ ObjectFile readObjectFile(const std::string& fileName)
     if (fileName.empty())
         throwFileError(FileErrorCode::FileNotFound);
     std::error_code ec;
-    if (std::filesystem::is_directory(fileName, ec))
+    if (std::filesystem::is_directory(pathFromUtf8(fileName), ec))
         throw Error("This is a folder, not an object file");
     try {
         WholeFile file = readWholeFile(fileName, TextInput::kMaxTextFileBytes, FileKinds::Any);
@@ -1134,10 +1135,10 @@ ObjectFile readObjectFile(const std::string& fileName)
             throwWholeFileError(file, fileName);
         if (const auto refusal = notAnObject(file.bytes))
             throw Error(*refusal);
-        return readObject(file.bytes, std::filesystem::path(fileName).parent_path().string(),
+        return readObject(file.bytes, utf8FromPath(pathFromUtf8(fileName).parent_path()),
                           objectSyntaxOf(fileName));
     } catch (const std::bad_alloc&) {
-        throw Error("Not enough memory to read " + std::filesystem::path(fileName).filename().string());
+        throw Error("Not enough memory to read " + utf8FromPath(pathFromUtf8(fileName).filename()));
     }
 }
 
