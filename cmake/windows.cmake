@@ -64,3 +64,4 @@ install(FILES packaging/windows/morvel.ico DESTINATION .)
 foreach(program morvel morvel-view)
   target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/packaging/windows/morvel.rc)
 endforeach()
+

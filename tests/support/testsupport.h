@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/fieldtexts.h"
+#include "support/testsystem.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <system_error>
 #include <vector>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace morvel::test {
 
@@ -36,17 +36,14 @@ class ScratchDir {
 public:
     ScratchDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvel-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        path_ = makeTemporaryFolder((std::filesystem::temp_directory_path() / "morvel-test-XXXXXX").string());
     }
     ~ScratchDir()
     {
         std::error_code ec;
         // Give back write bits that a test took away, so everything can be removed.
         for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ec))
-            ::chmod(entry.path().c_str(), 0700);
+            setMode(entry.path().string(), 0700);
         std::filesystem::remove_all(path_, ec);
     }
     ScratchDir(const ScratchDir&) = delete;
@@ -92,26 +89,23 @@ inline unsigned modeOf(const std::string& path)
     return st.st_mode & 07777;
 }
 
-// A named pipe in a test's folder.
+// A named pipe in a test's folder (a test using one skips itself where hasNamedPipes() is false).
 inline std::string makeFifo(const std::string& path)
 {
-    if (::mkfifo(path.c_str(), 0600) != 0)
-        throw std::runtime_error("mkfifo failed for " + path);
+    makeNamedPipe(path);
     return path;
 }
 
-// Ends the whole test program (SIGALRM) when a block takes longer than the given seconds, so a
-// call that waits forever fails the run instead of hanging it.
+// Ends the whole test program when a block takes longer than the given seconds, so a call that
+// waits forever fails the run instead of hanging it.
 class FailIfStuck {
 public:
-    explicit FailIfStuck(unsigned seconds) { ::alarm(seconds); }
-    ~FailIfStuck() { ::alarm(0); }
+    explicit FailIfStuck(unsigned seconds) { armWatchdog(seconds); }
+    ~FailIfStuck() { disarmWatchdog(); }
     FailIfStuck(const FailIfStuck&) = delete;
     FailIfStuck& operator=(const FailIfStuck&) = delete;
 };
 
-// Root may write anywhere, so a folder without write bits protects nothing from it.
-inline bool runningAsRoot() { return ::geteuid() == 0; }
 
 // Runs a test body with another current folder and puts the old one back.
 class CurrentFolder {
