@@ -3,6 +3,7 @@
 // Windows-1250) or a broken round trip is a crash.
 #include "core/error.h"
 #include "core/projectfile.h"
+#include "core/textencoding.h"
 
 #include <cstddef>
 #include <cstdint>

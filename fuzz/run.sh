@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Bounded fuzzing: builds every fuzz_* target named in fuzz/CMakeLists.txt with clang, libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer, and runs each for a fixed time from a fresh
-# seed corpus. Fails on any crash, leak, timeout or memory blow-up; crashing inputs are kept in
-# <build>/artifacts/.
+# seed corpus. Fails on any crash, leak or memory blow-up (and, outside fork mode, a timeout);
+# the inputs that caused them are kept in <build>/artifacts/.
 # Each target starts from its seeds (fuzz/seeds/<target>.sh) and the inputs earlier runs found
 # (fuzz/corpus/<target>/, kept in the repository).
 #   FUZZ_SECONDS  time per target (default 60)
@@ -76,6 +76,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Memory that system libraries (fontconfig for metafile text) keep for the life of the process.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/.ci/lsan.supp:print_suppressions=0}"
 
+# libFuzzer's exit code for a timeout; only fork mode with ignored timeouts may end with it.
+timeout_exit=70
 failed=()
 for t in "${targets[@]}"; do
   corpus="$work/$t"
@@ -88,12 +90,20 @@ for t in "${targets[@]}"; do
   # busy has no time limit to end it as the helper program's has (metafile_process.h). They fuzz
   # in libFuzzer's fork mode, which sets such an input aside (kept as a timeout-* artifact) and
   # goes on; a crash, a leak or a broken promise still fails the run.
+  # Fork mode sets out-of-memory inputs aside by default too: those must fail the run, so they
+  # are not ignored. A slow input met by the last job makes libFuzzer exit with the timeout exit
+  # code, which is told apart from a failure here.
   mode=()
   case "$t" in
-    fuzz_emf|fuzz_wmf) mode=(-fork=1 -ignore_timeouts=1) ;;
+    fuzz_emf|fuzz_wmf) mode=(-fork=1 -ignore_timeouts=1 -ignore_ooms=0 -ignore_crashes=0) ;;
   esac
-  if "$build/fuzz/$t" "${mode[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$build/artifacts/$t-" "$corpus" >"$log" 2>&1; then
+  status=0
+  "$build/fuzz/$t" "${mode[@]}" -max_total_time="$seconds" -timeout=10 -timeout_exitcode="$timeout_exit" \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" "$corpus" >"$log" 2>&1 || status=$?
+  # A crash, leak or out-of-memory leaves its input as an artifact, whatever the exit code says.
+  found=$(find "$build/artifacts" \( -name "$t-crash-*" -o -name "$t-leak-*" -o -name "$t-oom-*" \) \
+          -newer "$log.start" | wc -l)
+  if [ "$found" -eq 0 ] && { [ "$status" -eq 0 ] || { [ ${#mode[@]} -gt 0 ] && [ "$status" -eq "$timeout_exit" ]; }; }; then
     runs=$(sed -nE 's/^stat::number_of_executed_units:[[:space:]]*([0-9]+).*/\1/p; s/^#([0-9]+):.*/\1/p' "$log" | tail -n 1)
     slow=$(find "$build/artifacts" -name "$t-timeout-*" -newer "$log.start" | wc -l)
     echo "fuzz: $t passed (${runs:-?} runs in ${seconds} s, corpus $(find "$corpus" -type f | wc -l) inputs${mode:+, $slow slow inputs set aside})"
@@ -103,7 +113,7 @@ for t in "${targets[@]}"; do
       echo "fuzz: $t corpus now $(find "fuzz/corpus/$t" -type f | wc -l) inputs, $(( $(du -sb "fuzz/corpus/$t" | cut -f1) / 1024 )) KB"
     fi
   else
-    echo "fuzz: $t FAILED; the end of its log:"
+    echo "fuzz: $t FAILED (exit $status, $found crash/leak/out-of-memory inputs); the end of its log:"
     tail -n 60 "$log"
     failed+=("$t")
   fi

@@ -17,6 +17,9 @@ inline constexpr const char* TooManyOpenFiles = "Too many open files";
 inline constexpr const char* FileAccessDenied = "File access denied";
 inline constexpr const char* InvalidNumericInput = "Invalid numeric input";
 inline std::string ioError(int code) { return "I/O error " + std::to_string(code); }
+// A pipe or device that did not give, or take, all of a file within the deadline (wholefile.h).
+inline constexpr const char* ReadTooSlow = "File took too long to read";
+inline constexpr const char* WriteTooSlow = "File took too long to write";
 
 // Arithmetic and range checks.
 inline constexpr const char* RangeCheck = "Range check error";

@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "core/numconv.h"
+#include "core/textencoding.h"
 
 namespace morvel {
 

@@ -5,7 +5,7 @@
 // code page. Here a file that is valid UTF-8 is read as UTF-8 (plain ASCII included), and any
 // other as Windows-1250, the code page of the Central European Windows systems that Morvel's
 // earlier Windows build and its users wrote in, as Morvel reads every 8-bit file of others
-// (textfile.h). The letters that objects from elsewhere mostly use (ä ö ü ß é á ó ç) have the
+// (utf8Line below). The letters that objects from elsewhere mostly use (ä ö ü ß é á ó ç) have the
 // same codes as in the Western code page. Bytes that do not decode become U+FFFD.
 
 #include <string>
@@ -25,5 +25,23 @@ std::string decodeText(std::string_view bytes);
 // The lines of the text: each ends at CR LF, LF or a lone CR (none of them part of the line).
 // A line end at the very end does not start another line.
 std::vector<std::string_view> splitLines(std::string_view text);
+
+// True when text is well-formed UTF-8: no overlong forms, no UTF-16 surrogates, nothing above
+// U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
+// Windows-1250 (the Central European code page of older Windows programs) as UTF-8. The five
+// bytes that code page leaves undefined (81, 83, 88, 90, 98) become the C1 control characters
+// U+0081 ... U+0098, as Windows itself decodes them, so no byte is lost.
+std::string utf8FromWindows1250(std::string_view text);
+
+// A text line of a file written by others: kept byte for byte when it is UTF-8, read as
+// Windows-1250 otherwise. (A Windows-1250 line that happens to be valid UTF-8, such as the
+// pair "\xC3\xA9", is taken as UTF-8; Hungarian text hardly ever is.)
+std::string utf8Line(std::string_view line);
+
+// UTF-8 text as UTF-16 code units, as the wide file API of Windows takes names. A byte that
+// does not start a valid sequence becomes U+FFFD.
+std::u16string utf16FromUtf8(std::string_view text);
 
 }  // namespace morvel

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,18 +36,23 @@ private:
 };
 
 // Writes a file so that a failure never destroys what was there, and a killed run leaves
-// nothing behind: the lines go to an unnamed temporary file in the target's folder (O_TMPFILE),
-// and commit() gives it a name only once every line was written and synced. A file system
-// without unnamed files gets a hidden named one (".<name>.XXXXXX") instead. Destroying the
-// object without commit() throws the temporary file away. After the rename the folder is
-// synced too, so the new name survives a power cut.
+// nothing behind: the lines go to a temporary file in the target's folder, and commit() puts it
+// in the target's place only once every line was written and flushed to the disk. Destroying the
+// object without commit() throws the temporary file away. How each system does it is in
+// textfile_posix.cpp and textfile_windows.cpp; in short:
+//   - Linux: an unnamed file (O_TMPFILE) linked into place, or on file systems without them a
+//     hidden ".<name>.XXXXXX" renamed over the target; the folder is synced after the rename.
+//   - Windows: a hidden ".<name>.XXXXXX" flushed, then ReplaceFileW / MoveFileExW.
+// A temporary file is locked while it is written, so that a save can remove the ones of its own
+// target that an earlier, killed save left behind, and never one that another save still writes.
 //
 // The constructor reports a target that cannot be written before anything else happens:
 // empty name -> I/O error 105, missing folder -> "Invalid filename", read-only file or
 // protected folder -> "File access denied". A symbolic link, dangling or not, is followed to
 // the name it ends at, and that file is written. A device or a pipe is written into directly;
-// opening one never waits (a pipe without a reader is I/O error 6), and a pipe whose reader goes
-// away fails the write (I/O error 32) instead of ending the program with SIGPIPE.
+// opening one never waits (a pipe without a reader is I/O error 6), a pipe whose reader goes
+// away fails the write (I/O error 32) instead of ending the program, and everything must go
+// into it within kFileDeadline of the opening ("File took too long to write").
 class ReplaceFileOutput final : public TextOutput {
 public:
     explicit ReplaceFileOutput(const std::string& fileName);
@@ -58,24 +62,17 @@ public:
 
     void commit();
 
+    // What each system does with the bytes (fileplatform.h).
+    class Target;
+
 protected:
     void write(std::string_view bytes) override;
 
 private:
-    void openNamedTemporary();
-    int linkIntoPlace();
-    void discard() noexcept;
+    void flush();
 
-    class HeldSigpipe;
-
-    std::string target_;
-    std::string temp_;  // a named temporary file that must go if the run fails
-    std::unique_ptr<HeldSigpipe> heldSigpipe_;  // while writing into a device or a pipe
-    std::FILE* file_ = nullptr;
-    unsigned mode_ = 0666;
-    bool unnamed_ = false;  // file_ is an O_TMPFILE file, still without a name
-    bool device_ = false;   // file_ is the target itself (a device or a pipe)
-    bool committed_ = false;
+    std::unique_ptr<Target> target_;
+    std::string buffer_;  // lines not yet handed to target_
 };
 
 // Reads lines from a whole text held in memory.
@@ -84,8 +81,8 @@ public:
     explicit TextInput(std::string text) : text_(std::move(text)) {}
 
     // Reads the whole file; a missing file -> "File not found", a missing folder ->
-    // "Invalid filename", no read permission -> "File access denied". Pipes and devices are read
-    // without ever waiting for long (wholefile.h). A file above maxBytes is not read: it fails
+    // "Invalid filename", no read permission -> "File access denied". A pipe or device must give all of its
+    // content within kFileDeadline (wholefile.h). A file above maxBytes is not read: it fails
     // with tooLargeMessage, or with I/O error 27 (EFBIG) when that is empty.
     static TextInput fromFile(const std::string& fileName, std::size_t maxBytes = kMaxTextFileBytes,
                               const std::string& tooLargeMessage = {});
@@ -108,19 +105,5 @@ private:
     std::string text_;
     std::size_t pos_ = 0;
 };
-
-// True when text is well-formed UTF-8: no overlong forms, no UTF-16 surrogates, nothing above
-// U+10FFFF.
-bool isValidUtf8(std::string_view text);
-
-// Windows-1250 (the Central European code page of older Windows programs) as UTF-8. The five
-// bytes that code page leaves undefined (81, 83, 88, 90, 98) become the C1 control characters
-// U+0081 ... U+0098, as Windows itself decodes them, so no byte is lost.
-std::string utf8FromWindows1250(std::string_view text);
-
-// A text line of a file written by others: kept byte for byte when it is UTF-8, read as
-// Windows-1250 otherwise. (A Windows-1250 line that happens to be valid UTF-8, such as the
-// pair "\xC3\xA9", is taken as UTF-8; Hungarian text hardly ever is.)
-std::string utf8Line(std::string_view line);
 
 }  // namespace morvel

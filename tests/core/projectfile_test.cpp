@@ -331,7 +331,7 @@ TEST(LoadProject, TheLargestProjectLoadsALargerFileIsRefused)
     EXPECT_EQ(LoadProject(dir.file("edge.mrv")), Project{});
 }
 
-TEST(LoadProject, SpecialFilesAnswerAtOnce)
+TEST(LoadProject, SpecialFilesNeverLoadHalfway)
 {
     ScratchDir dir;
     const std::string fifo = test::makeFifo(dir.file("fifo.mrv"));
@@ -340,9 +340,8 @@ TEST(LoadProject, SpecialFilesAnswerAtOnce)
     if (::stat("/dev/zero", &st) == 0 && S_ISCHR(st.st_mode) && ::access("/dev/zero", R_OK) == 0) {
         EXPECT_EQ(errorOf([] { LoadProject("/dev/zero"); }), "Project file is too large");
     }
-    // A pipe without a writer is an empty file: like any short file, it loads as empty texts
-    // and zeros.
-    EXPECT_EQ(LoadProject(fifo), Project{});
+    // A pipe without a writer is a source that could not be read, never an empty project.
+    EXPECT_EQ(errorOf([&] { LoadProject(fifo); }), "File took too long to read");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,72 @@ TEST(TextEncoding, LinesEndAtCrLfLfOrCr)
     EXPECT_EQ(splitLines("x"), (Lines{"x"}));
     EXPECT_EQ(splitLines("x\n\ny"), (Lines{"x", "", "y"}));
     EXPECT_EQ(splitLines(""), Lines{});
+}
+
+TEST(Utf8, WellFormedOrNot)
+{
+    for (const char* text : {"", "plain ASCII\t~", "Szélvédő ŐŰőű", "€ ‰ ™", "\xF0\x9F\x9A\x97 car",
+                             "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "\xC2\x81"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(isValidUtf8(text));
+    }
+    for (const char* text : {"Sz\xE9l", "\xC5", "\xC0\xAF", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF",
+                             "\xED\xA0\x80", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+                             "\x80", "\xBF", "\xE2\x82", "\xF0\x9F\x9A", "\xC5\x91\x91", "\xFE", "\xFF"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+        EXPECT_FALSE(isValidUtf8(text));
+    }
+}
+
+TEST(Windows1250, CentralEuropeanLetters)
+{
+    const struct {
+        const char* cp1250;
+        const char* utf8;
+    } cases[] = {
+        {"Sz\xE9lv\xE9" "d\xF5", "Szélvédő"},
+        {"k\xE9p.bmp", "kép.bmp"},
+        {"\xC1\xC9\xCD\xD3\xD6\xD5\xDA\xDC\xDB", "ÁÉÍÓÖŐÚÜŰ"},
+        {"\xE1\xE9\xED\xF3\xF6\xF5\xFA\xFC\xFB", "áéíóöőúüű"},
+        {"\x8A\x9A\x8E\x9E\xA3\xB3\xC8\xE8\xD8\xF8", "ŠšŽžŁłČčŘř"},
+        {"\x80 \x84\x93\x94 \x96 \x99 \xA0|", "€ „“” – ™ \u00A0|"},
+        {"\xFF\xA1\xA2", "˙ˇ˘"},
+        // Bytes the code page leaves undefined become the C1 control of the same number.
+        {"\x81\x83\x88\x90\x98", "\u0081\u0083\u0088\u0090\u0098"},
+        {"ASCII stays\r", "ASCII stays\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(utf8FromWindows1250(c.cp1250), c.utf8);
+    }
+}
+
+TEST(Windows1250, EveryByteGivesACharacterOfItsOwn)
+{
+    std::set<std::string> seen;
+    for (int b = 0; b < 256; ++b) {
+        const std::string text = utf8FromWindows1250(std::string(1, static_cast<char>(b)));
+        EXPECT_TRUE(isValidUtf8(text)) << b;
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 256u);
+}
+
+TEST(Utf8Line, Utf8StaysByteForByteAnythingElseIsWindows1250)
+{
+    EXPECT_EQ(utf8Line("Szélvédő"), "Szélvédő");
+    EXPECT_EQ(utf8Line("Sz\xE9lv\xE9" "d\xF5"), "Szélvédő");
+    // One stray byte makes the whole line Windows-1250, its UTF-8 looking parts too.
+    EXPECT_EQ(utf8Line("\xC5\x91 \xF5"), "Ĺ‘ ő");
+    EXPECT_EQ(utf8Line(""), "");
+}
+
+TEST(Utf16FromUtf8, NamesForTheWideFileApi)
+{
+    EXPECT_EQ(utf16FromUtf8("J\xC3\xA1rm\xC5\xB1vek/car.b3d"), u"Járművek/car.b3d");
+    EXPECT_EQ(utf16FromUtf8("\xF0\x9F\x9A\x97"), u"\U0001F697");  // a surrogate pair
+    EXPECT_EQ(utf16FromUtf8("a\xFF" "b\xE2\x82"), u"a\uFFFDb\uFFFD\uFFFD");
+    EXPECT_EQ(utf16FromUtf8(""), u"");
 }
 
 }  // namespace

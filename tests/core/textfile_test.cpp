@@ -1,16 +1,26 @@
 #include "core/textfile.h"
 
+#include "core/wholefile.h"
+
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <thread>
 #include <filesystem>
 #include <set>
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -262,6 +272,201 @@ TEST_F(ReplaceFileOutputTest, AKilledRunLeavesNothingBehind)
     }
 }
 
+// A FAT file system, as on USB sticks, mounted from an image in a test's folder: through the
+// kernel's vfat driver where it has one, through fusefat otherwise. path() is empty, and why()
+// says why, where neither can be mounted.
+class FatFolder {
+public:
+    explicit FatFolder(const std::string& scratch)
+        : image_(scratch + "/fat.img"), mountPoint_(scratch + "/fat")
+    {
+        if (!test::runningAsRoot()) {
+            why_ = "mounting a FAT image needs root";
+            return;
+        }
+        std::filesystem::create_directory(mountPoint_);
+        { std::ofstream(image_, std::ios::binary); }
+        std::filesystem::resize_file(image_, 64 << 20);
+        if (!run("mkfs.vfat -F 16 '" + image_ + "'")) {
+            why_ = "mkfs.vfat is missing (package dosfstools)";
+            return;
+        }
+        if (run("mount -t vfat -o loop '" + image_ + "' '" + mountPoint_ + "'") ||
+            run("fusefat -o rw+ '" + image_ + "' '" + mountPoint_ + "'")) {
+            mounted_ = true;
+            return;
+        }
+        why_ = "this system mounts no FAT image: no vfat in the kernel, and fusefat is missing or FUSE unusable";
+    }
+    ~FatFolder()
+    {
+        // Lazily: a file a failed test left open must not keep the mount, or the scratch
+        // folder's removal would go into the image.
+        if (mounted_)
+            run("umount -l '" + mountPoint_ + "'");
+    }
+    FatFolder(const FatFolder&) = delete;
+    FatFolder& operator=(const FatFolder&) = delete;
+
+    std::string path() const { return mounted_ ? mountPoint_ : std::string(); }
+    const std::string& why() const { return why_; }
+
+private:
+    static bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+    std::string image_;
+    std::string mountPoint_;
+    std::string why_;
+    bool mounted_ = false;
+};
+
+// The hidden temporary copies in a folder: names starting with a dot.
+std::set<std::string> hiddenNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("."))
+            names.insert(name);
+    }
+    return names;
+}
+
+// The clean-up of stale temporary copies, on the test folder's own file system (ext4 here) and on
+// FAT, which has no unnamed files, so that every save goes through a named one.
+class StaleCopies : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        if (std::string(GetParam()) == "fat") {
+            fat_ = std::make_unique<FatFolder>(dir_.path());
+            if (fat_->path().empty())
+                GTEST_SKIP() << fat_->why();
+            folder_ = fat_->path();
+        } else {
+            folder_ = dir_.path();
+        }
+    }
+    void TearDown() override { fat_.reset(); }  // before dir_ goes
+
+    ScratchDir dir_;
+    std::unique_ptr<FatFolder> fat_;
+    std::string folder_;
+};
+
+TEST_P(StaleCopies, ASaveRemovesOnlyUnlockedCopiesOfItsOwnTarget)
+{
+    const std::string target = folder_ + "/car.mrv";
+    writeBytes(target, "old\r\n");
+    writeBytes(folder_ + "/.car.mrv.Ab3dE9", "left by a killed save");
+    writeBytes(folder_ + "/.car.mrv.zzzzzz", "left by another");
+    writeBytes(folder_ + "/.car.mrv.Locked", "still being written");
+    writeBytes(folder_ + "/.bus.mrv.Ab3dE9", "another target's");
+    writeBytes(folder_ + "/.car.mrv.toolong", "not the pattern");
+    writeBytes(folder_ + "/.car.mrv.a-b_cd", "not the pattern");
+    std::filesystem::create_directory(folder_ + "/.car.mrv.Folder");
+
+    // Held locked as a save that is still writing holds its copy.
+    const int held = ::open((folder_ + "/.car.mrv.Locked").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const std::string error = errorOf([&] {
+        ReplaceFileOutput out(target);
+        out.writeLine("new");
+        out.commit();
+    });
+    ::close(held);
+    ASSERT_EQ(error, "<no error>");
+    EXPECT_EQ(readBytes(target), "new\r\n");
+    EXPECT_EQ(hiddenNames(folder_), (std::set<std::string>{".bus.mrv.Ab3dE9", ".car.mrv.Folder", ".car.mrv.Locked",
+                                                           ".car.mrv.a-b_cd", ".car.mrv.toolong"}));
+    EXPECT_EQ(readBytes(folder_ + "/.car.mrv.Locked"), "still being written");
+}
+
+// Saves killed at random moments, over and over: the target always holds one whole version, a
+// killed save's copy is gone after the next save, and none is ever left beside a finished one.
+TEST_P(StaleCopies, KilledSavesLeaveNoStrayCopies)
+{
+    constexpr int kKills = 150;
+    constexpr int kLines = 4000;
+    const std::string target = folder_ + "/car.b3d";
+    const auto version = [](int generation) {
+        std::string text;
+        for (int i = 0; i < kLines; ++i)
+            text += "Vertex " + std::to_string(generation) + ", 0.20, 4.20\r\n";
+        return text;
+    };
+    const auto isWholeVersion = [&](const std::string& text) {
+        const auto space = text.find(' '), comma = text.find(',');
+        return space != std::string::npos && comma != std::string::npos &&
+               text == version(std::stoi(text.substr(space + 1, comma - space - 1)));
+    };
+    writeBytes(target, version(0));
+
+    std::mt19937 random(19);
+    int straysAfterKills = 0;
+    std::size_t mostAtOnce = 0;
+    for (int kill = 1; kill <= kKills; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int generation = kill * 1000;; ++generation) {
+                try {
+                    ReplaceFileOutput out(target);
+                    for (int i = 0; i < kLines; ++i)
+                        out.writeLine("Vertex " + std::to_string(generation) + ", 0.20, 4.20");
+                    out.commit();
+                } catch (...) {
+                    ::_exit(2);
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "a save failed in the child";
+        ASSERT_TRUE(isWholeVersion(readBytes(target))) << "after kill " << kill;
+        const std::size_t stray = hiddenNames(folder_).size();
+        straysAfterKills += stray > 0;
+        mostAtOnce = std::max(mostAtOnce, stray);
+    }
+    // One save that ends takes what the last kill left.
+    {
+        ReplaceFileOutput out(target);
+        out.writeLine("done");
+        out.commit();
+    }
+    EXPECT_EQ(hiddenNames(folder_), std::set<std::string>{});
+    EXPECT_LE(mostAtOnce, 1u) << "each save removes what the kills before it left";
+    std::cout << "[ " << GetParam() << " ] " << kKills << " saves killed: a copy was left after " << straysAfterKills
+              << ", never more than " << mostAtOnce << " at once, none after the next save\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, StaleCopies, ::testing::Values("tmp", "fat"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(ReplaceFileOutputTest, APipeWhoseReaderNeverReadsFailsWithinTheDeadline)
+{
+    const std::string fifo = test::makeFifo(dir.file("fifo"));
+    test::FailIfStuck guard(20);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never reads
+    ASSERT_GE(reader, 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf([&] {
+                  ReplaceFileOutput out(fifo);
+                  for (int i = 0; i < 10000; ++i)  // 250 KB, well past what the pipe holds
+                      out.writeLine("Vertex 0.90, 0.20, 4.20");
+                  out.commit();
+              }),
+              "File took too long to write");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::close(reader);
+    EXPECT_GE(took, kFileDeadline);
+    EXPECT_LT(took, kFileDeadline + std::chrono::seconds(2));
+    EXPECT_EQ(dir.names(), std::set<std::string>{"fifo"});
+}
+
 TEST_F(ReplaceFileOutputTest, APipeWithAReaderIsWrittenInto)
 {
     const std::string fifo = test::makeFifo(dir.file("fifo"));
@@ -437,75 +642,16 @@ TEST(TextInputFile, PipesAndDevicesNeverMakeItWaitForever)
     const std::string fifo = test::makeFifo(dir.file("fifo"));
     test::FailIfStuck guard(20);
 
-    // A pipe without a writer holds nothing.
-    EXPECT_TRUE(TextInput::fromFile(fifo).atEnd());
-    // One whose writer stays silent is given up on (EAGAIN).
+    // A pipe without a writer, or with one that stays silent, is a file that could not be read.
+    EXPECT_EQ(errorOf([&] { TextInput::fromFile(fifo); }), "File took too long to read");
     const int silent = ::open(fifo.c_str(), O_RDWR);
     ASSERT_GE(silent, 0);
-    EXPECT_EQ(errorOf([&] { TextInput::fromFile(fifo); }), "I/O error 11");
+    EXPECT_EQ(errorOf([&] { TextInput::fromFile(fifo); }), "File took too long to read");
     ::close(silent);
 
     if (isCharacterDevice("/dev/zero") && ::access("/dev/zero", R_OK) == 0) {
         EXPECT_EQ(errorOf([] { TextInput::fromFile("/dev/zero", 100000, "Too large"); }), "Too large");
     }
-}
-
-TEST(Utf8, WellFormedOrNot)
-{
-    for (const char* text : {"", "plain ASCII\t~", "Szélvédő ŐŰőű", "€ ‰ ™", "\xF0\x9F\x9A\x97 car",
-                             "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF", "\xC2\x81"}) {
-        SCOPED_TRACE(text);
-        EXPECT_TRUE(isValidUtf8(text));
-    }
-    for (const char* text : {"Sz\xE9l", "\xC5", "\xC0\xAF", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF",
-                             "\xED\xA0\x80", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
-                             "\x80", "\xBF", "\xE2\x82", "\xF0\x9F\x9A", "\xC5\x91\x91", "\xFE", "\xFF"}) {
-        SCOPED_TRACE(::testing::PrintToString(std::string(text)));
-        EXPECT_FALSE(isValidUtf8(text));
-    }
-}
-
-TEST(Windows1250, CentralEuropeanLetters)
-{
-    const struct {
-        const char* cp1250;
-        const char* utf8;
-    } cases[] = {
-        {"Sz\xE9lv\xE9" "d\xF5", "Szélvédő"},
-        {"k\xE9p.bmp", "kép.bmp"},
-        {"\xC1\xC9\xCD\xD3\xD6\xD5\xDA\xDC\xDB", "ÁÉÍÓÖŐÚÜŰ"},
-        {"\xE1\xE9\xED\xF3\xF6\xF5\xFA\xFC\xFB", "áéíóöőúüű"},
-        {"\x8A\x9A\x8E\x9E\xA3\xB3\xC8\xE8\xD8\xF8", "ŠšŽžŁłČčŘř"},
-        {"\x80 \x84\x93\x94 \x96 \x99 \xA0|", "€ „“” – ™ \u00A0|"},
-        {"\xFF\xA1\xA2", "˙ˇ˘"},
-        // Bytes the code page leaves undefined become the C1 control of the same number.
-        {"\x81\x83\x88\x90\x98", "\u0081\u0083\u0088\u0090\u0098"},
-        {"ASCII stays\r", "ASCII stays\r"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.utf8);
-        EXPECT_EQ(utf8FromWindows1250(c.cp1250), c.utf8);
-    }
-}
-
-TEST(Windows1250, EveryByteGivesACharacterOfItsOwn)
-{
-    std::set<std::string> seen;
-    for (int b = 0; b < 256; ++b) {
-        const std::string text = utf8FromWindows1250(std::string(1, static_cast<char>(b)));
-        EXPECT_TRUE(isValidUtf8(text)) << b;
-        seen.insert(text);
-    }
-    EXPECT_EQ(seen.size(), 256u);
-}
-
-TEST(Utf8Line, Utf8StaysByteForByteAnythingElseIsWindows1250)
-{
-    EXPECT_EQ(utf8Line("Szélvédő"), "Szélvédő");
-    EXPECT_EQ(utf8Line("Sz\xE9lv\xE9" "d\xF5"), "Szélvédő");
-    // One stray byte makes the whole line Windows-1250, its UTF-8 looking parts too.
-    EXPECT_EQ(utf8Line("\xC5\x91 \xF5"), "Ĺ‘ ő");
-    EXPECT_EQ(utf8Line(""), "");
 }
 
 }  // namespace

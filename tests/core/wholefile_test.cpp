@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -97,43 +98,59 @@ TEST(ReadWholeFile, AnEndlessDeviceStopsAtTheLimit)
     EXPECT_TRUE(none.bytes.empty());
 }
 
-TEST(ReadWholeFile, APipeNeverMakesItWaitForever)
+// Reads fifo while feed() writes into it from another thread; the time the read took.
+template <typename Feed>
+std::chrono::steady_clock::duration readWhileFeeding(const std::string& fifo, WholeFile& file, Feed feed)
+{
+    std::thread feeder(feed);
+    const auto start = std::chrono::steady_clock::now();
+    file = readWholeFile(fifo, 100, FileKinds::Any);
+    const auto took = std::chrono::steady_clock::now() - start;
+    feeder.join();
+    return took;
+}
+
+TEST(ReadWholeFile, APipeGivesAllOfItsContentWithinTheDeadlineOrNothing)
 {
     ScratchDir dir;
     const std::string fifo = makeFifo(dir.file("fifo"));
-    FailIfStuck guard(10);
+    FailIfStuck guard(30);
+    const auto deadline = std::chrono::duration_cast<std::chrono::steady_clock::duration>(kFileDeadline);
 
-    // No writer: the open does not wait, and the pipe reads as empty.
-    WholeFile file = readWholeFile(fifo, 100, FileKinds::Any);
-    EXPECT_EQ(file.status, WholeFileStatus::Read);
-    EXPECT_TRUE(file.bytes.empty());
-
-    // A writer that wrote and went away: what it wrote.
-    {
-        const int writer = ::open(fifo.c_str(), O_RDWR);  // a pipe end that opens without a partner
+    // A writer that writes and goes away: what it wrote.
+    WholeFile file;
+    readWhileFeeding(fifo, file, [&] {
+        const int writer = ::open(fifo.c_str(), O_WRONLY);  // waits for the reader
         ASSERT_GE(writer, 0);
         ASSERT_EQ(::write(writer, "sent\n", 5), 5);
-        std::thread closeSoon([writer] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ::close(writer);
-        });
-        file = readWholeFile(fifo, 100, FileKinds::Any);
-        closeSoon.join();
-        EXPECT_EQ(file.status, WholeFileStatus::Read);
-        EXPECT_EQ(file.bytes, "sent\n");
-    }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::close(writer);
+    });
+    EXPECT_EQ(file.status, WholeFileStatus::Read);
+    EXPECT_EQ(file.bytes, "sent\n");
 
-    // A writer that stays silent: given up on after the quiet wait.
-    const int silent = ::open(fifo.c_str(), O_RDWR);
-    ASSERT_GE(silent, 0);
-    const auto start = std::chrono::steady_clock::now();
-    file = readWholeFile(fifo, 100, FileKinds::Any);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    ::close(silent);
+    // No writer yet: a source that could not be read, not an empty file.
+    auto took = readWhileFeeding(fifo, file, [] {});
     EXPECT_EQ(file.status, WholeFileStatus::ReadFailed);
-    EXPECT_EQ(file.error, EAGAIN);
-    EXPECT_GE(waited, std::chrono::milliseconds(kQuietWaitMs));
-    EXPECT_LT(waited, std::chrono::milliseconds(kQuietWaitMs + 4000));
+    EXPECT_EQ(file.error, kDeadlinePassed);
+    EXPECT_GE(took, deadline);
+    EXPECT_LT(took, deadline + std::chrono::seconds(2));
+
+    // A byte every 0.9 s: never a per-byte wait that each byte renews, one deadline for all.
+    // The feeder stops at its first write after the reader has gone (EPIPE, SIGPIPE ignored).
+    const auto oldPipeAction = ::signal(SIGPIPE, SIG_IGN);
+    took = readWhileFeeding(fifo, file, [&] {
+        const int writer = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        for (int i = 0; i < 10 && ::write(writer, "x", 1) == 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        ::close(writer);
+    });
+    ::signal(SIGPIPE, oldPipeAction);
+    EXPECT_EQ(file.status, WholeFileStatus::ReadFailed);
+    EXPECT_EQ(file.error, kDeadlinePassed);
+    EXPECT_TRUE(file.bytes.empty());
+    EXPECT_LT(took, deadline + std::chrono::seconds(2));
 }
 
 TEST(ReadWholeDescriptor, ReadsAPipeToItsEndWithinTheLimit)
