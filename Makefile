@@ -1,11 +1,12 @@
 # Two commands for a newcomer on Debian 12:
 #   make run    installs what is missing, builds, starts Morvel
 #   make test   installs what is missing, builds, runs every test
+# and one for Windows: make windows builds the installer and the portable zip in build-windows/.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure bench package clean
+.PHONY: run test build deps configure bench package clean windows
 
 deps:
 	@bash scripts/install-deps.sh
@@ -27,6 +28,9 @@ bench: build
 
 package: build
 	@cd $(BUILD) && cpack -G DEB
+
+windows:
+	@bash scripts/windows-build.sh
 
 clean:
 	@rm -rf $(BUILD)

@@ -2,52 +2,23 @@
 
 #include "core/error.h"
 #include "core/messages.h"
+#include "pictures/metafile_process_system.h"
 #include "pictures/picture_format.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
 #include <QtGlobal>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <vector>
-
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-// Present only when AddressSanitizer's run-time is linked in (a sanitizer or fuzzing build,
-// whose helper program is built the same way).
-extern "C" void __asan_init() __attribute__((weak));
 
 namespace morvel::picture {
 
 namespace {
 
 constexpr const char* kHelperName = MORVEL_PICTURE_DECODER_NAME;
-
-void setLimit(int resource, rlim_t soft, rlim_t hard)
-{
-    const rlimit limit{soft, hard};
-    ::setrlimit(resource, &limit);
-}
-
-// Run in the helper's process before it starts: no core files, cpuSeconds of processor time
-// (SIGXCPU, then SIGKILL a second later), no output beyond the largest picture, and 1.5 GiB of
-// address space (the largest picture needs about 600 MiB). Not the address space under
-// AddressSanitizer, which reserves far more and limits memory through its own options.
-void limitResources(int cpuSeconds)
-{
-    setLimit(RLIMIT_CORE, 0, 0);
-    setLimit(RLIMIT_CPU, static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds) + 1);
-    setLimit(RLIMIT_FSIZE, kMaxPixelBytes + 4096, kMaxPixelBytes + 4096);
-    if (&__asan_init == nullptr)
-        setLimit(RLIMIT_AS, rlim_t{1536} << 20, rlim_t{1536} << 20);
-}
 
 std::mutex& overrideMutex()
 {
@@ -65,15 +36,14 @@ std::string searchedDecoderPath()
 {
     static const std::string found = [] {
         std::vector<std::filesystem::path> candidates;
-        std::error_code ec;
-        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (!ec) {
-            candidates.push_back(program.parent_path() / kHelperName);
-            candidates.push_back(program.parent_path() / MORVEL_PICTURE_DECODER_FROM_BINDIR);
+        const std::string folder = detail::runningProgramFolder();
+        if (!folder.empty()) {
+            candidates.push_back(std::filesystem::path(folder) / detail::kHelperFileName);
+            candidates.push_back(std::filesystem::path(folder) / MORVEL_PICTURE_DECODER_FROM_BINDIR);
         }
         candidates.emplace_back(MORVEL_PICTURE_DECODER_BUILT);
         for (const auto& candidate : candidates) {
-            if (::access(candidate.c_str(), X_OK) == 0)
+            if (detail::isProgramFile(candidate.string()))
                 return candidate.lexically_normal().string();
         }
         qWarning("morvel: the helper program %s is missing; metafiles cannot be shown", kHelperName);
@@ -121,7 +91,7 @@ std::string pictureDecoderPath()
         const std::lock_guard lock(overrideMutex());
         const std::string& path = overridePath();
         if (!path.empty())
-            return ::access(path.c_str(), F_OK) == 0 ? path : std::string();
+            return detail::fileExists(path) ? path : std::string();
     }
     return searchedDecoderPath();
 }
@@ -138,45 +108,21 @@ QImage renderMetafileInHelper(std::string_view bytes, const MetafileLayout& layo
     if (helper.empty())
         notInstalled(std::string(kHelperName) + " is missing");
 
-    // The pixels come back through a file in memory, which the helper writes as a file of its
-    // own: read straight into the picture afterwards, with no pipe to keep flowing meanwhile.
     QFile output;
-    const int outputFd = ::memfd_create("morvel-picture", MFD_CLOEXEC);
-    if (outputFd < 0
-        || !output.open(outputFd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        if (outputFd >= 0)
-            ::close(outputFd);
+    const detail::HelperRun run = detail::runHelper(helper, bytes, metafileLimits(layout.width, layout.height), output);
+    switch (run.end) {
+    case detail::HelperEnd::Exited:
+        break;
+    case detail::HelperEnd::TooSlow:
+        throw Error(msg::MetafileTooSlow);
+    case detail::HelperEnd::Crashed:
+        throw Error(msg::MetafileDecoderCrashed);
+    case detail::HelperEnd::NotStarted:
+        notInstalled(std::string(kHelperName) + " cannot be started");
+    case detail::HelperEnd::NoMemory:
         throw Error(msg::MetafileTooLarge);  // no memory left even for the picture's file
     }
-
-    QProcess process;
-    process.setProgram(QFile::decodeName(helper.c_str()));
-    process.setStandardOutputFile(QStringLiteral("/proc/self/fd/%1").arg(outputFd));
-    process.setStandardErrorFile(QProcess::nullDevice());
-    const MetafileLimits limits = metafileLimits(layout.width, layout.height);
-    process.setChildProcessModifier([cpuSeconds = limits.cpuSeconds] { limitResources(cpuSeconds); });
-    const QDeadlineTimer deadline(limits.time);
-    process.start(QIODevice::WriteOnly);
-    if (!process.waitForStarted(static_cast<int>(deadline.remainingTime())))
-        notInstalled(std::string(kHelperName) + " cannot be started");
-    // The bytes go in through a pipe, which QProcess keeps flowing while it waits.
-    process.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    process.closeWriteChannel();
-    if (!process.waitForFinished(static_cast<int>(deadline.remainingTime()))
-        && process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(-1);
-        throw Error(msg::MetafileTooSlow);
-    }
-
-    if (process.exitStatus() == QProcess::CrashExit) {
-        // Ended by a signal: the processor-time limit's, or the decoder crashing.
-        const int signal = process.exitCode();
-        if (signal == SIGXCPU || signal == SIGKILL)
-            throw Error(msg::MetafileTooSlow);
-        throw Error(msg::MetafileDecoderCrashed);
-    }
-    switch (static_cast<HelperExit>(process.exitCode())) {
+    switch (static_cast<HelperExit>(run.exitCode)) {
     case HelperExit::Drawn:
         break;
     case HelperExit::NotValid:

@@ -85,10 +85,10 @@ TEST(NumberText, HungarianLocaleChangesNothing)
     test::ScratchDir dir;
     const std::string make = "localedef -i hu_HU -f UTF-8 " + dir.file("hu_HU.UTF-8") + " >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0)
-        GTEST_SKIP() << "cannot build the hu_HU locale here";
+        GTEST_SKIP() << "cannot build the hu_HU locale here (" << test::kSystemName << ": localedef failed or is missing)";
     const char* oldPath = std::getenv("LOCPATH");
     const std::string savedPath = oldPath ? oldPath : "";
-    ::setenv("LOCPATH", dir.path().c_str(), 1);
+    test::setVariable("LOCPATH", dir.path());
     const std::string savedLocale = std::setlocale(LC_ALL, nullptr);
     ASSERT_NE(std::setlocale(LC_ALL, "hu_HU.UTF-8"), nullptr);
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
@@ -101,9 +101,9 @@ TEST(NumberText, HungarianLocaleChangesNothing)
 
     std::setlocale(LC_ALL, savedLocale.c_str());
     if (oldPath)
-        ::setenv("LOCPATH", savedPath.c_str(), 1);
+        test::setVariable("LOCPATH", savedPath);
     else
-        ::unsetenv("LOCPATH");
+        test::unsetVariable("LOCPATH");
 
     EXPECT_EQ(general, "1234,568");
     EXPECT_EQ(number, "-0.87");

@@ -22,8 +22,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace morvel {
 namespace {
 
@@ -272,6 +270,20 @@ TEST_P(LoadsEachKind, WithItsSizeAndPixels)
 
 const Pixel kRectangle[] = {{10, 10, kRed}, {59, 39, kRed}, {30, 25, kRed}, {5, 5, kWhite}, {80, 45, kWhite}};
 
+// A Windows metafile's pen-less rectangle: libwmf fills its last column and row too, GDI leaves
+// them out, as it does on the screen.
+std::vector<Pixel> wmfRectangle()
+{
+    std::vector<Pixel> pixels(std::begin(kRectangle), std::end(kRectangle));
+    if (test::onWindows())
+        pixels[1] = {58, 38, kRed};
+    return pixels;
+}
+
+// Without a placeable header, libwmf sizes the picture by the extent of its drawing; Windows by
+// the window the file sets up, one pixel a unit.
+QSize bareWmfSize() { return test::onWindows() ? QSize(100, 50) : QSize(68, 41); }
+
 INSTANTIATE_TEST_SUITE_P(
     PictureFile, LoadsEachKind,
     ::testing::Values(
@@ -285,18 +297,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0, 0, kRed}, {0, 1, 0xff0000ff}}},
         LoadCase{"car.emf", [] { return emfBytes(); }, PictureKind::Metafile, {100, 50},
                  {std::begin(kRectangle), std::end(kRectangle)}},
-        LoadCase{"car.Wmf", [] { return wmfBytes(); }, PictureKind::Metafile, {100, 50},
-                 {std::begin(kRectangle), std::end(kRectangle)}},
+        LoadCase{"car.Wmf", [] { return wmfBytes(); }, PictureKind::Metafile, {100, 50}, wmfRectangle()},
         // 200 x 100 units at 192 an inch is still 100 x 50 pixels.
         LoadCase{"fine.wmf", [] { return wmfBytes({true, 200, 100, 192, 20, 20, 120, 80}); },
-                 PictureKind::Metafile, {100, 50}, {std::begin(kRectangle), std::end(kRectangle)}},
+                 PictureKind::Metafile, {100, 50}, wmfRectangle()},
         // Without a placeable header the drawing's own extent is the picture.
-        LoadCase{"bare.wmf", [] { return wmfBytes({false}); }, PictureKind::Metafile, {68, 41},
+        LoadCase{"bare.wmf", [] { return wmfBytes({false}); }, PictureKind::Metafile, bareWmfSize(),
                  {{34, 20, kRed}}},
         // A huge, thin, turned font overflows FreeType's rasteriser; libwmf then drew from the
         // glyph bitmap that FreeType had not made, and crashed.
         LoadCase{"thin_turned_text.wmf", [] { return wmfBytes({}, wmfText(12095, 25, 450)); }, PictureKind::Metafile,
-                 {100, 50}, {std::begin(kRectangle), std::end(kRectangle)}},
+                 {100, 50}, wmfRectangle()},
         // Either metafile extension takes either format.
         LoadCase{"enhanced.wmf", [] { return emfBytes(); }, PictureKind::Metafile, {100, 50},
                  {{30, 25, kRed}, {80, 45, kWhite}}},
@@ -398,11 +409,15 @@ TEST(PictureFile, FileThatCannotBeOpenedIsNamedAsPassed)
 {
     ScratchDir dir;
     std::filesystem::create_directory(dir.file("folder.bmp"));
-    std::filesystem::create_symlink("/dev/zero", dir.file("zero.bmp"));
-    ASSERT_EQ(::mkfifo(dir.file("pipe.wmf").c_str(), 0600), 0);
+    std::vector<std::string> names{"missing.bmp", dir.file("missing.ico"), "folder.bmp", "nowhere/car.emf"};
+    // Devices and named pipes in the file system are Linux's.
+    if (test::hasNamedPipes()) {
+        std::filesystem::create_symlink("/dev/zero", dir.file("zero.bmp"));
+        test::makeNamedPipe(dir.file("pipe.wmf"));
+        names.insert(names.end(), {"zero.bmp", dir.file("pipe.wmf")});
+    }
     CurrentFolder here(dir.path());
-    for (const std::string& name : {std::string("missing.bmp"), dir.file("missing.ico"), std::string("folder.bmp"),
-                                   std::string("nowhere/car.emf"), std::string("zero.bmp"), dir.file("pipe.wmf")}) {
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(errorOf([&] { decodePictureFile(name); }), "Cannot open file " + name);
     }
@@ -530,13 +545,16 @@ public:
 };
 
 // A shell script standing in for the helper program.
-std::string writeScript(const ScratchDir& dir, const std::string& name, const std::string& body, mode_t mode = 0700)
+std::string writeScript(const ScratchDir& dir, const std::string& name, const std::string& body, unsigned mode = 0700)
 {
     const std::string path = dir.file(name);
     writeBytes(path, "#!/bin/sh\n" + body + "\n");
-    ::chmod(path.c_str(), mode);
+    test::setMode(path, mode);
     return path;
 }
+
+// The stand-in helpers are shell scripts, which Windows cannot start as programs.
+constexpr const char* kNoStandInsOnWindows = "Windows cannot start the shell scripts standing in for the helper";
 
 struct HelperCase {
     const char* what;
@@ -546,6 +564,8 @@ struct HelperCase {
 
 TEST(PictureFile, MetafileNotDrawnSaysWhy)
 {
+    if (test::onWindows())
+        GTEST_SKIP() << kNoStandInsOnWindows;
     const std::string notInstalled = "Metafile support is not installed (morvel-picture-decoder ";
     const HelperCase cases[] = {
         {"helper missing", [](const ScratchDir& d) { return d.file("nowhere/morvel-picture-decoder"); },
@@ -602,6 +622,8 @@ const char* const kSpinningMetafile =
 // message says so.
 TEST(PictureFile, SlowMetafileIsGivenUpOnWithinTheTimeLimit)
 {
+    if (test::onWindows())
+        GTEST_SKIP() << kNoStandInsOnWindows;
     ScratchDir dir;
     writeBytes(dir.file("car.emf"), emfBytes());
     writeBytes(dir.file("spin.wmf"), fromHex(kSpinningMetafile));
@@ -628,6 +650,8 @@ TEST(PictureFile, SlowMetafileIsGivenUpOnWithinTheTimeLimit)
 // with the URW fonts hidden, tells that apart from a broken file.
 TEST(PictureFile, LibwmfWithoutFontsIsAnInstallationProblem)
 {
+    if (test::onWindows())
+        GTEST_SKIP() << "Windows draws metafiles with GDI, not libwmf";
     const std::string fonts = "/usr/share/fonts/type1/urw-base35";
     if (!runningAsRoot() || !std::filesystem::is_directory(fonts)
         || std::system("unshare --mount true >/dev/null 2>&1") != 0)

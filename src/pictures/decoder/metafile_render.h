@@ -1,9 +1,10 @@
 #pragma once
-// Rendering of metafiles by the libraries from elsewhere (library morvel_metafile_decoders). Morvel
-// runs it only inside its helper program morvel-picture-decoder (picture_decoder_main.cpp), never
-// in its own process: a broken file may crash or stall these decoders. The fuzzers call it
-// directly. No Qt in this header: libwmf's headers define names (U16, U32 ...) that clash with
-// Qt's, so the two renderers live in separate files.
+// Rendering of metafiles (library morvel_metafile_decoders): libemf2svg and libwmf on Linux
+// (metafile_*_posix.cpp), GDI on Windows (metafile_gdi_windows.cpp). Morvel runs it only inside
+// its helper program morvel-picture-decoder (picture_decoder_main.cpp), never in its own process:
+// a broken file may crash or stall these decoders. The fuzzers call it directly. No Qt in this
+// header: libwmf's headers define names (U16, U32 ...) that clash with Qt's, so the two Linux
+// renderers live in separate files.
 
 #include "pictures/picture_format.h"
 
@@ -33,12 +34,13 @@ enum class Rendered {
 // with the picture's size (a pen as wide as the picture is stamped along every line) while what
 // they make of the records does not. bytes may be changed (header fields are mended in place).
 
-// Enhanced metafiles: libemf2svg turns the records into SVG, Qt SVG draws it. Needs a
-// QGuiApplication for text.
+// Enhanced metafiles: on Linux libemf2svg turns the records into SVG and Qt SVG draws it (needs a
+// QGuiApplication for text); on Windows PlayEnhMetaFile draws the frame over the picture.
 Rendered renderEnhancedMetafile(std::string& bytes, const MetafileLayout& layout, Raster& out,
                                 int maxSide = kMaxSide);
 
-// Windows metafiles: libwmf plays the records on its gd raster device.
+// Windows metafiles: on Linux libwmf plays the records on its gd raster device; on Windows
+// PlayMetaFile does, the placeable header's box (or else the file's own window) filling the picture.
 Rendered playWindowsMetafile(std::string& bytes, const MetafileLayout& layout, Raster& out, int maxSide = kMaxSide);
 
 // The size width x height scaled down, keeping its shape, to fit in maxSide x maxSide; unchanged

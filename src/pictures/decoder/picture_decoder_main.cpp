@@ -3,8 +3,8 @@
 // goes in and out, and the exit statuses, are in metafile_process.h; Morvel sets the limits
 // on time and memory when it starts this program.
 #include "core/error.h"
-#include "core/wholefile.h"
 #include "pictures/decoder/metafile_render.h"
+#include "pictures/decoder/standard_streams.h"
 #include "pictures/metafile_process.h"
 #include "pictures/picture_format.h"
 
@@ -14,8 +14,6 @@
 #include <cstdlib>
 #include <new>
 #include <string>
-
-#include <unistd.h>
 
 // Under AddressSanitizer, which cannot run with a limit on address space, memory is limited
 // through its own options instead (the environment's options still win).
@@ -41,6 +39,18 @@ HelperExit answerFor(morvel::picture::Rendered rendered)
     return HelperExit::NotValid;
 }
 
+// The whole of standard input, at most maxBytes of it.
+bool readInput(std::string& bytes, std::size_t maxBytes)
+{
+    char buffer[65536];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, stdin)) {
+        if (bytes.size() + n > maxBytes)
+            return false;
+        bytes.append(buffer, n);
+    }
+    return std::ferror(stdin) == 0;
+}
+
 bool writeAll(const void* data, std::size_t length)
 {
     return std::fwrite(data, 1, length, stdout) == length;
@@ -48,10 +58,10 @@ bool writeAll(const void* data, std::size_t length)
 
 HelperExit run(char* program)
 {
-    morvel::WholeFile input = morvel::readWholeDescriptor(STDIN_FILENO, kMaxInputBytes);
-    if (!input.ok())
+    morvel::picture::useBinaryStandardStreams();
+    std::string bytes;
+    if (!readInput(bytes, kMaxInputBytes))
         return HelperExit::Failed;
-    std::string& bytes = input.bytes;
     morvel::picture::MetafileLayout layout;
     try {
         layout = morvel::picture::inspectMetafile(bytes);

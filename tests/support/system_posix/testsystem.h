@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,5 +46,20 @@ public:
     FailIfStuck(const FailIfStuck&) = delete;
     FailIfStuck& operator=(const FailIfStuck&) = delete;
 };
+
+inline bool onWindows() { return false; }
+inline bool hasNamedPipes() { return kHasFifos; }
+inline void makeNamedPipe(const std::string& path) { makeFifo(path); }
+
+// Sets a file's permission bits.
+inline void setMode(const std::string& path, unsigned mode)
+{
+    if (::chmod(path.c_str(), mode) != 0)
+        throw std::runtime_error("chmod failed for " + path);
+}
+
+// Sets or removes an environment variable of the test program.
+inline void setVariable(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
+inline void unsetVariable(const std::string& name) { ::unsetenv(name.c_str()); }
 
 }  // namespace morvel::test

@@ -75,4 +75,18 @@ private:
     std::thread watchdog_;
 };
 
+inline bool onWindows() { return true; }
+inline bool hasNamedPipes() { return kHasFifos; }
+inline void makeNamedPipe(const std::string& path) { makeFifo(path); }
+
+// Sets a file's permission bits; Windows keeps only the owner's write bit (read-only).
+inline void setMode(const std::string& path, unsigned mode)
+{
+    std::filesystem::permissions(path, std::filesystem::perms(mode & 0777), std::filesystem::perm_options::replace);
+}
+
+// Sets or removes an environment variable of the test program.
+inline void setVariable(const std::string& name, const std::string& value) { ::_putenv_s(name.c_str(), value.c_str()); }
+inline void unsetVariable(const std::string& name) { ::_putenv_s(name.c_str(), ""); }
+
 }  // namespace morvel::test

@@ -82,16 +82,6 @@ void mendHeader(std::string& b)
 
 }  // namespace
 
-void fitWithin(int maxSide, int& width, int& height)
-{
-    const int larger = std::max(width, height);
-    if (larger <= maxSide)
-        return;
-    const double scale = static_cast<double>(maxSide) / larger;
-    width = std::max(1, static_cast<int>(std::lround(width * scale)));
-    height = std::max(1, static_cast<int>(std::lround(height * scale)));
-}
-
 Rendered renderEnhancedMetafile(std::string& bytes, const MetafileLayout& layout, Raster& out, int maxSide)
 {
     bytes.resize(layout.streamEnd);

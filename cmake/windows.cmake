@@ -1,0 +1,67 @@
+# The Windows build's run-time folder and its packages. Qt's DLLs, the platform plugins, the ICO
+# reader and the compiler's run-time DLLs are copied beside the programs in the build tree (so
+# the programs and tests run there under Wine) and installed beside them; the installer (NSIS)
+# and the portable zip are made from the installed folder by scripts/windows-build.sh.
+
+# Morvel is a window program; morvel-view stays a console program so that --check prints where
+# it was started from (opened from the Start menu it shows a console beside its window).
+set_target_properties(morvel PROPERTIES WIN32_EXECUTABLE ON)
+
+get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
+if(NOT qt_core_dll)
+  get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION)
+endif()
+get_filename_component(qt_bin_dir ${qt_core_dll} DIRECTORY)
+get_filename_component(qt_prefix ${qt_bin_dir} DIRECTORY)
+
+set(qt_dlls Qt6Core Qt6Gui Qt6Widgets)
+# windows: the screen; offscreen: tests and other runs without one. qico reads .ico files
+# (BMP is built into Qt Gui); the Vista style is Qt's native look on Windows.
+set(qt_plugins platforms/qwindows platforms/qoffscreen imageformats/qico styles/qwindowsvistastyle)
+
+set(runtime_dlls)
+foreach(name libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${name}
+                  OUTPUT_VARIABLE dll OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(dll ${dll} REALPATH)
+  if(NOT EXISTS ${dll})
+    message(FATAL_ERROR "The compiler's ${name} is missing")
+  endif()
+  list(APPEND runtime_dlls ${dll})
+endforeach()
+
+set(bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set(copies)
+foreach(dll ${qt_dlls} Qt6Test)
+  list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt_bin_dir}/${dll}.dll ${bin}/)
+endforeach()
+foreach(plugin ${qt_plugins})
+  get_filename_component(folder ${plugin} DIRECTORY)
+  list(APPEND copies COMMAND ${CMAKE_COMMAND} -E make_directory ${bin}/${folder}
+                     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt_prefix}/plugins/${plugin}.dll ${bin}/${folder}/)
+endforeach()
+foreach(dll ${runtime_dlls})
+  list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dll} ${bin}/)
+endforeach()
+add_custom_target(windows_runtime ALL ${copies} COMMENT "Copying Qt's and the compiler's DLLs beside the programs")
+foreach(program morvel morvel-view morvel-picture-decoder)
+  add_dependencies(${program} windows_runtime)
+endforeach()
+
+install(TARGETS morvel morvel-view RUNTIME DESTINATION .)
+foreach(dll ${qt_dlls})
+  install(FILES ${qt_bin_dir}/${dll}.dll DESTINATION .)
+endforeach()
+foreach(plugin ${qt_plugins})
+  get_filename_component(folder ${plugin} DIRECTORY)
+  install(FILES ${qt_prefix}/plugins/${plugin}.dll DESTINATION ${folder})
+endforeach()
+install(FILES ${runtime_dlls} DESTINATION .)
+install(FILES README.md DESTINATION . RENAME README.txt)
+install(FILES packaging/windows/morvel.ico DESTINATION .)
+
+# The icon inside the programs, for Explorer, the Start menu and the taskbar.
+foreach(program morvel morvel-view)
+  target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/packaging/windows/morvel.rc)
+endforeach()
+
