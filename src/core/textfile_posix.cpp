@@ -336,7 +336,7 @@ void PosixTarget::write(std::string_view bytes)
     while (!bytes.empty()) {
         if (device_) {
             // Everything must go before the deadline; a reader that does not read stops it.
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
             if (left <= 0)
                 fail(kDeadlinePassed);
             pollfd p{fd_, POLLOUT, 0};

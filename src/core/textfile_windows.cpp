@@ -241,7 +241,7 @@ void WindowsTarget::writeDevice(std::string_view bytes)
             const DWORD err = ::GetLastError();
             if (err != ERROR_IO_PENDING)
                 fail(err);
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
             if (::WaitForSingleObject(event_, static_cast<DWORD>(std::clamp<long long>(left, 0, 1000000))) ==
                 WAIT_TIMEOUT) {
                 ::CancelIoEx(handle_, &overlapped);

@@ -41,10 +41,11 @@ private:
     int fd_;
 };
 
-// Milliseconds until deadline, for poll: 0 once it has passed.
+// Milliseconds until deadline, for poll, rounded up so that poll never wakes before it: 0 once
+// it has passed.
 int millisecondsLeft(Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(left, 0, 1000000));
 }
 
@@ -67,7 +68,7 @@ WholeFile readToEnd(int fd, std::size_t maxBytes, WholeFile result, bool regular
             if (ready < 0)
                 return failure(WholeFileStatus::ReadFailed, errno);
             if (ready == 0)
-                return failure(WholeFileStatus::ReadFailed, kDeadlinePassed);
+                continue;  // the clock above decides whether the deadline has passed
         }
         // One byte beyond the limit is enough to know that the file is too large.
         const std::size_t left = maxBytes - result.bytes.size();

@@ -5,6 +5,7 @@
 #include "desktop/designedcontrols.h"
 #include "desktop/filedrop.h"
 #include "desktop/guard.h"
+#include "desktop/responsivewait.h"
 #include "ui/application.h"
 #include "ui/tform2.h"
 
@@ -262,7 +263,8 @@ void TForm1::saveProjectAs(const QString& fileName)
     morvel::Project project;
     project.fields = fieldTexts();
     project.sides = SideTextures;
-    morvel::SaveProject(fileSystemName(fileName), project);
+    const std::string name = fileSystemName(fileName);
+    morvel::runWithoutFreezing(name, [&] { morvel::SaveProject(name, project); });
 }
 
 void TForm1::Mentes1Click()
@@ -276,7 +278,9 @@ void TForm1::Mentes1Click()
 void TForm1::loadProject(const QString& fileName)
 {
     // The whole file is read and converted first, so a failure leaves window and table alone.
-    const morvel::Project project = morvel::LoadProject(fileSystemName(fileName));
+    const std::string name = fileSystemName(fileName);
+    morvel::Project project;
+    morvel::runWithoutFreezing(name, [&] { project = morvel::LoadProject(name); });
     for (const morvel::Field f : morvel::AllFields)
         field(f)->setText(QString::fromStdString(project.fields[f]));
     SideTextures = project.sides;

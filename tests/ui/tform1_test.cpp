@@ -712,3 +712,32 @@ TEST_F(MainWindowTest, FailedSaveOnClosingKeepsTheWindowOpenAndAsksAgain)
 }
 
 }  // namespace
+
+// A project "file" that is a pipe nobody writes into keeps the load waiting until the file
+// layer's deadline; meanwhile the window goes on with its own work (here a timer standing for
+// painting), and the load then fails and changes nothing.
+TEST_F(MainWindowTest, APipeThatKeepsTheLoadWaitingDoesNotFreezeTheWindow)
+{
+    if (!morvel::test::kHasFifos)
+        GTEST_SKIP() << "named pipes in the file system are not there on " << morvel::test::kSystemName;
+    const morvel::Project shown = awkwardProject();
+    showProject(*form, shown);
+    const QString pipe = path(QStringLiteral("pipe"));
+    morvel::test::makeFifo(pipe.toStdString());
+
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(100);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    const morvel::test::FailIfStuck stuck(30);
+    host.errors.clear();
+    host.fileAnswers = {pipe};
+    action("Betlts1")->trigger();
+    timer.stop();
+
+    EXPECT_EQ(host.errors, QStringList{QStringLiteral("File took too long to read.")});
+    EXPECT_GE(ticks, 10) << "the window's events stood still while the load waited";
+    EXPECT_EQ(windowTexts(), shown.fields);
+    EXPECT_EQ(SideTextures, shown.sides);
+}
