@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Bounded fuzzing: builds every fuzz_* target named in fuzz/CMakeLists.txt with clang, libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer, and runs each for a fixed time from a fresh
-# seed corpus. Fails on any crash, leak or memory blow-up (and, outside fork mode, a timeout);
+# seed corpus. Fails on any crash or leak, and outside the metafile targets' fork mode on a
+# memory blow-up or a timeout;
 # the inputs that caused them are kept in <build>/artifacts/.
 # Each target starts from its seeds (fuzz/seeds/<target>.sh) and the inputs earlier runs found
 # (fuzz/corpus/<target>/, kept in the repository).
@@ -90,18 +91,20 @@ for t in "${targets[@]}"; do
   # busy has no time limit to end it as the helper program's has (metafile_process.h). They fuzz
   # in libFuzzer's fork mode, which sets such an input aside (kept as a timeout-* artifact) and
   # goes on; a crash, a leak or a broken promise still fails the run.
-  # Fork mode sets out-of-memory inputs aside by default too: those must fail the run, so they
-  # are not ignored. A slow input met by the last job makes libFuzzer exit with the timeout exit
-  # code, which is told apart from a failure here.
+  # An input that makes libwmf or libemf2svg ask for gigabytes is set aside as well: in Morvel
+  # the helper program runs under a memory limit that turns it into "Metafile needs too much
+  # memory to draw". A slow input met by the last job makes libFuzzer exit with the timeout
+  # exit code, which is told apart from a failure here.
   mode=()
+  oom="$t-oom-*"
   case "$t" in
-    fuzz_emf|fuzz_wmf) mode=(-fork=1 -ignore_timeouts=1 -ignore_ooms=0 -ignore_crashes=0) ;;
+    fuzz_emf|fuzz_wmf) mode=(-fork=1 -ignore_timeouts=1 -ignore_ooms=1 -ignore_crashes=0); oom="$t-no-oom-check" ;;
   esac
   status=0
   "$build/fuzz/$t" "${mode[@]}" -max_total_time="$seconds" -timeout=10 -timeout_exitcode="$timeout_exit" \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" "$corpus" >"$log" 2>&1 || status=$?
   # A crash, leak or out-of-memory leaves its input as an artifact, whatever the exit code says.
-  found=$(find "$build/artifacts" \( -name "$t-crash-*" -o -name "$t-leak-*" -o -name "$t-oom-*" \) \
+  found=$(find "$build/artifacts" \( -name "$t-crash-*" -o -name "$t-leak-*" -o -name "$oom" \) \
           -newer "$log.start" | wc -l)
   if [ "$found" -eq 0 ] && { [ "$status" -eq 0 ] || { [ ${#mode[@]} -gt 0 ] && [ "$status" -eq "$timeout_exit" ]; }; }; then
     runs=$(sed -nE 's/^stat::number_of_executed_units:[[:space:]]*([0-9]+).*/\1/p; s/^#([0-9]+):.*/\1/p' "$log" | tail -n 1)
