@@ -182,7 +182,7 @@ TEST_F(ViewNavigation, KeysTurnAndZoomAndHomeFramesAgain)
         {Qt::Key_PageDown, Qt::NoModifier, 0, 0, 1 / (z * z * z * z)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QTest::toString(QKeySequence(c.key)));
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
         QTest::keyClick(&widget, c.key, c.modifiers);
         EXPECT_NEAR(widget.camera().yaw(), home.yaw() + c.yaw, 1e-3);
         EXPECT_NEAR(widget.camera().pitch(), home.pitch() + c.pitch, 1e-3);
@@ -335,7 +335,7 @@ TEST_F(WindowNavigation, WalkingMovesWhileAKeyIsHeldAndLooksAroundWithTheMouse)
     };
     const CameraView frame = home.view(QSizeF(view->size()));
     for (const Step& s : steps) {
-        SCOPED_TRACE(QTest::toString(QKeySequence(s.key)));
+        SCOPED_TRACE(QKeySequence(s.key).toString().toStdString());
         const QVector3D from = view->camera().eye();
         const double seconds = hold(s.key);
         const QVector3D moved = view->camera().eye() - from;
