@@ -345,7 +345,7 @@ check_good() {
   check "$work/good.out" "${files[@]}" || status=$?
   [ $status -eq 0 ]
   for f in "${files[@]}"; do
-    grep -Eq "^$f: 1 meshe?s?, 1 faces?, 0 problems?\$" "$work/good.out" || { echo "no clean summary for $f"; return 1; }
+    grep -Eq "^$f: 1 mesh, 1 face, 0 errors, 0 warnings\$" "$work/good.out" || { echo "no clean summary for $f"; return 1; }
   done
 }
 check_broken() {

@@ -106,7 +106,9 @@ for t in "${targets[@]}"; do
   # A crash, leak or out-of-memory leaves its input as an artifact, whatever the exit code says.
   found=$(find "$build/artifacts" \( -name "$t-crash-*" -o -name "$t-leak-*" -o -name "$oom" \) \
           -newer "$log.start" | wc -l)
-  if [ "$found" -eq 0 ] && { [ "$status" -eq 0 ] || { [ ${#mode[@]} -gt 0 ] && [ "$status" -eq "$timeout_exit" ]; }; }; then
+  # In fork mode the run ends with the exit code of its last job; a timeout (70) or an
+  # out-of-memory input (71) set aside there is no failure.
+  if [ "$found" -eq 0 ] && { [ "$status" -eq 0 ] || { [ ${#mode[@]} -gt 0 ] && { [ "$status" -eq "$timeout_exit" ] || [ "$status" -eq 71 ]; }; }; }; then
     runs=$(sed -nE 's/^stat::number_of_executed_units:[[:space:]]*([0-9]+).*/\1/p; s/^#([0-9]+):.*/\1/p' "$log" | tail -n 1)
     slow=$(find "$build/artifacts" -name "$t-timeout-*" -newer "$log.start" | wc -l)
     echo "fuzz: $t passed (${runs:-?} runs in ${seconds} s, corpus $(find "$corpus" -type f | wc -l) inputs${mode:+, $slow slow inputs set aside})"
