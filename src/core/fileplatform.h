@@ -32,4 +32,7 @@ std::unique_ptr<ReplaceFileOutput::Target> openReplaceTarget(const std::string& 
 // the system does not say so itself.
 [[noreturn]] void throwOpenError(int err, const std::string& fileName);
 
+// The folder part of a file name as this system writes it ("." when there is none).
+std::string folderOf(const std::string& path);
+
 }  // namespace morvel

@@ -94,6 +94,8 @@ bool isFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+}  // namespace
+
 std::string folderOf(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
@@ -104,7 +106,6 @@ std::string folderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-}  // namespace
 
 WholeFile readWholeDescriptor(int fd, std::size_t maxBytes)
 {
