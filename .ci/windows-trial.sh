@@ -37,12 +37,14 @@ for picture in "$work"/seeds-*/*; do
     "$name" >"$objects/quad-$name.b3d"
   checked+=("quad-$name.b3d")
 done
-(cd "$objects" && "$WINE" 'C:\Morvel\morvel-view.exe' --check "${checked[@]}") | tee "$work/check.txt"
-if grep -v ': 1 meshes, 1 faces, 0 problems' "$work/check.txt" | grep -q .; then
+# Windows ends lines with CR LF on the console; the checks below read plain lines.
+(cd "$objects" && "$WINE" 'C:\Morvel\morvel-view.exe' --check "${checked[@]}") | tr -d '\r' | tee "$work/check.txt"
+if grep -Eq ': (error|warning): ' "$work/check.txt"; then
   echo "morvel-view --check found problems in the seed pictures"
   exit 1
 fi
-[ "$(grep -c ', 0 problems' "$work/check.txt")" -eq "${#checked[@]}" ] || { echo "not every object was checked"; exit 1; }
+clean=$(grep -Ec '^quad-[^:]*\.b3d: 1 mesh, 1 face, 0 errors, 0 warnings$' "$work/check.txt" || true)
+[ "$clean" -eq "${#checked[@]}" ] || { echo "$clean of ${#checked[@]} objects checked clean"; exit 1; }
 
 # Morvel itself starts and stays up.
 "$WINE" 'C:\Morvel\morvel.exe' >/dev/null 2>&1 &

@@ -15,9 +15,11 @@ get_filename_component(qt_bin_dir ${qt_core_dll} DIRECTORY)
 get_filename_component(qt_prefix ${qt_bin_dir} DIRECTORY)
 
 set(qt_dlls Qt6Core Qt6Gui Qt6Widgets)
-# windows: the screen; offscreen: tests and other runs without one. qico reads .ico files
-# (BMP is built into Qt Gui); the Vista style is Qt's native look on Windows.
-set(qt_plugins platforms/qwindows platforms/qoffscreen imageformats/qico styles/qwindowsvistastyle)
+# windows: the screen; offscreen: tests and other runs without one. qico reads .ico files, qgif
+# and qjpeg the GIF and JPEG textures the viewer shows as on Linux (BMP and PNG are built into
+# Qt Gui); the Vista style is Qt's native look on Windows.
+set(qt_plugins platforms/qwindows platforms/qoffscreen imageformats/qico imageformats/qgif imageformats/qjpeg
+               styles/qwindowsvistastyle)
 
 set(runtime_dlls)
 foreach(name libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
