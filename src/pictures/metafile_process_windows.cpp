@@ -31,6 +31,12 @@ public:
     ~Handle() { reset(); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& other) noexcept : h_(other.release()) {}
+    Handle& operator=(Handle&& other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
 
     HANDLE get() const { return h_; }
     explicit operator bool() const { return h_ != nullptr; }
