@@ -17,14 +17,18 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +36,9 @@
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -196,30 +203,83 @@ const QString& fortyOneObject()
     return path;
 }
 
+// Wall and process CPU time of each step of a load, summed over the iterations.
+struct LoadSteps {
+    struct Step {
+        double wallMs = 0;
+        double cpuMs = 0;
+    };
+    Step start, finish, frame;
+};
+
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Runs step, adding its times to into.
+template <typename F>
+auto timed(LoadSteps::Step& into, F&& step)
+{
+    const auto wall = std::chrono::steady_clock::now();
+    const double cpu = processCpuMs();
+    const auto add = [&] {
+        into.wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
+        into.cpuMs += processCpuMs() - cpu;
+    };
+    if constexpr (std::is_void_v<decltype(step())>) {
+        step();
+        add();
+    } else {
+        auto result = step();
+        add();
+        return result;
+    }
+}
+
 // Loads as the window does (the object, then every picture decoded and prepared in parallel)
 // and draws the first frame.
-std::shared_ptr<Scene> loadAndDraw(PictureCache& cache, SceneRenderer& renderer, QImage& target)
+std::shared_ptr<Scene> loadAndDraw(PictureCache& cache, SceneRenderer& renderer, QImage& target, LoadSteps& steps)
 {
-    PendingScene pending = startScene(fortyOneObject(), cache);
-    std::shared_ptr<Scene> scene = pending.complete ? pending.scene : finishScene(pending, cache);
+    PendingScene pending = timed(steps.start, [&] { return startScene(fortyOneObject(), cache); });
+    std::shared_ptr<Scene> scene =
+        pending.complete ? pending.scene : timed(steps.finish, [&] { return finishScene(pending, cache); });
     OrbitCamera camera;
     camera.frame(scene->center(), scene->radius());
-    renderer.render(target, *scene, camera, RenderOptions{});
+    timed(steps.frame, [&] { renderer.render(target, *scene, camera, RenderOptions{}); });
     return scene;
+}
+
+// Each step's mean per load, wall and CPU, as counters beside the whole.
+void reportSteps(benchmark::State& state, const LoadSteps& steps)
+{
+    const double n = double(state.iterations());
+    if (n == 0)
+        return;
+    const std::pair<const char*, const LoadSteps::Step*> named[] = {
+        {"start", &steps.start}, {"finish", &steps.finish}, {"frame", &steps.frame}};
+    for (const auto& [name, step] : named) {
+        state.counters[std::string(name) + "_ms"] = step->wallMs / n;
+        state.counters[std::string(name) + "_cpu_ms"] = step->cpuMs / n;
+    }
 }
 
 void BM_FortyOnePicturesColdLoadToFirstFrame(benchmark::State& state)
 {
     fortyOneObject();  // written before the clock starts
     QImage target(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    LoadSteps steps;
     for (auto _ : state) {
         PictureCache cache;
         SceneRenderer renderer;
-        const std::shared_ptr<Scene> scene = loadAndDraw(cache, renderer, target);
+        const std::shared_ptr<Scene> scene = loadAndDraw(cache, renderer, target, steps);
         if (scene->levels.size() != 41 || !scene->problems.empty())
             state.SkipWithError("the object did not load as expected");
         benchmark::DoNotOptimize(target.constBits());
     }
+    reportSteps(state, steps);
 }
 
 void BM_FortyOnePicturesReloadToFirstFrame(benchmark::State& state)
@@ -227,12 +287,31 @@ void BM_FortyOnePicturesReloadToFirstFrame(benchmark::State& state)
     QImage target(1280, 800, QImage::Format_ARGB32_Premultiplied);
     PictureCache cache;
     SceneRenderer renderer;
-    std::shared_ptr<Scene> shown = loadAndDraw(cache, renderer, target);
+    LoadSteps first;
+    std::shared_ptr<Scene> shown = loadAndDraw(cache, renderer, target, first);
+    LoadSteps steps;
     for (auto _ : state) {
         // The scene shown until the reload is done holds the prepared pictures, as in the window.
-        std::shared_ptr<Scene> next = loadAndDraw(cache, renderer, target);
+        std::shared_ptr<Scene> next = loadAndDraw(cache, renderer, target, steps);
         shown = std::move(next);
         benchmark::DoNotOptimize(target.constBits());
+    }
+    reportSteps(state, steps);
+}
+
+// The floor under the cold load: only decoding the 41 pictures, one after the other on one
+// thread, into one reused picture, as Qt's reader does it for the loader.
+void BM_FortyOnePicturesDecodeOnly(benchmark::State& state)
+{
+    const QString folder = QFileInfo(fortyOneObject()).path();
+    QImage image;
+    for (auto _ : state) {
+        for (int i = 0; i < 41; ++i) {
+            QImageReader reader(folder + QString("/picture%1.png").arg(i));
+            if (!reader.read(&image))
+                state.SkipWithError("a picture did not decode");
+        }
+        benchmark::DoNotOptimize(image.constBits());
     }
 }
 
@@ -301,6 +380,7 @@ FRAME_BENCHMARK(BM_Hull5000Close);
 FRAME_BENCHMARK(BM_Hull5000Closest);
 BENCHMARK(BM_FortyOnePicturesColdLoadToFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_FortyOnePicturesReloadToFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FortyOnePicturesDecodeOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 // Run alone for its peak memory: --benchmark_filter=BM_OneBitmap
 BENCHMARK(BM_OneBitmapWith32TransparentColours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -1,0 +1,135 @@
+// Texel memory on Linux: regions of whole 2 MiB pages, marked for transparent huge pages, shared
+// out first-fit. One fault then maps 2 MiB instead of 4 KiB. A region goes back to the system as
+// soon as nothing in it is taken, so memory is not held beyond what the scenes use.
+#include "viewer/texelmemory.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace morvel::texelmemory {
+
+namespace {
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+// Large enough to hold a few pictures' levels together, small enough that a region half used
+// wastes little.
+constexpr std::size_t RegionBytes = std::size_t{32} << 20;
+constexpr std::size_t Line = 64;
+
+struct Region {
+    char* base = nullptr;
+    std::size_t size = 0;
+    std::size_t taken = 0;
+    std::map<std::size_t, std::size_t> free;  // offset -> length, never two touching
+};
+
+std::mutex mutex;
+std::vector<Region> regions;
+
+// A fresh mapping of size bytes starting on a 2 MiB boundary, or null.
+char* mapAligned(std::size_t size)
+{
+    const std::size_t length = size + HugePage;
+    void* raw = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    char* start = static_cast<char*>(raw);
+    char* base = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(start) + HugePage - 1) & ~(HugePage - 1));
+    if (base > start)
+        ::munmap(start, std::size_t(base - start));
+    if (char* end = base + size; end < start + length)
+        ::munmap(end, std::size_t(start + length - end));
+#ifdef MADV_HUGEPAGE
+    ::madvise(base, size, MADV_HUGEPAGE);  // a hint: without it the pages are ordinary ones
+#endif
+    return base;
+}
+
+// The first gap of at least bytes in region, taken; null when none.
+void* takeFrom(Region& region, std::size_t bytes)
+{
+    for (auto it = region.free.begin(); it != region.free.end(); ++it) {
+        const auto [offset, length] = *it;
+        if (length < bytes)
+            continue;
+        region.free.erase(it);
+        if (length > bytes)
+            region.free.emplace(offset + bytes, length - bytes);
+        region.taken += bytes;
+        return region.base + offset;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void* take(std::size_t bytes)
+{
+    bytes = std::max(Line, (bytes + Line - 1) & ~(Line - 1));
+    const std::lock_guard lock(mutex);
+    for (Region& region : regions) {
+        if (void* block = takeFrom(region, bytes))
+            return block;
+    }
+    Region region;
+    region.size = std::max(RegionBytes, (bytes + HugePage - 1) & ~(HugePage - 1));
+    region.base = mapAligned(region.size);
+    if (region.base == nullptr)
+        throw std::bad_alloc();
+    region.free.emplace(0, region.size);
+    regions.push_back(std::move(region));
+    return takeFrom(regions.back(), bytes);
+}
+
+void give(void* block, std::size_t bytes) noexcept
+{
+    if (block == nullptr)
+        return;
+    bytes = std::max(Line, (bytes + Line - 1) & ~(Line - 1));
+    char* at = static_cast<char*>(block);
+    const std::lock_guard lock(mutex);
+    const auto region = std::find_if(regions.begin(), regions.end(),
+                                     [&](const Region& r) { return at >= r.base && at < r.base + r.size; });
+    if (region == regions.end())
+        return;
+    region->taken -= bytes;
+    if (region->taken == 0) {
+        ::munmap(region->base, region->size);
+        regions.erase(region);
+        return;
+    }
+    std::size_t offset = std::size_t(at - region->base);
+    std::size_t length = bytes;
+    auto& free = region->free;
+    auto next = free.lower_bound(offset);
+    if (next != free.end() && offset + length == next->first) {
+        length += next->second;
+        next = free.erase(next);
+    }
+    if (next != free.begin()) {
+        const auto before = std::prev(next);
+        if (before->first + before->second == offset) {
+            before->second += length;
+            return;
+        }
+    }
+    free.emplace_hint(next, offset, length);
+}
+
+std::size_t reserved()
+{
+    const std::lock_guard lock(mutex);
+    std::size_t sum = 0;
+    for (const Region& region : regions)
+        sum += region.size;
+    return sum;
+}
+
+}  // namespace morvel::texelmemory
