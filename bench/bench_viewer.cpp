@@ -13,6 +13,7 @@
 #include "viewer/orbitcamera.h"
 #include "viewer/scene.h"
 #include "viewer/scenerenderer.h"
+#include "viewer/texturelevels.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <type_traits>
 #include <utility>
 
@@ -315,6 +317,21 @@ void BM_FortyOnePicturesDecodeOnly(benchmark::State& state)
     }
 }
 
+// Preparing one of those pictures once decoded: its texture levels, transparent colour applied,
+// in fresh memory each time, as in a cold load. Each iteration makes 41, one load's worth.
+void BM_FortyOnePicturesPrepareOnly(benchmark::State& state)
+{
+    QImage decoded;
+    if (!QImageReader(QFileInfo(fortyOneObject()).path() + "/picture0.png").read(&decoded))
+        throw std::runtime_error("the picture did not decode");
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<TextureLevels>> made;
+        for (int i = 0; i < 41; ++i)
+            made.push_back(std::make_unique<TextureLevels>(decoded, qRgb(0, 0, 255)));
+        benchmark::DoNotOptimize(made.back()->levels().data());
+    }
+}
+
 // A bitmap of 8192 x 8192 in 8-bit run-length encoding whose runs stop at once: 80 bytes.
 std::string rleBomb()
 {
@@ -381,6 +398,7 @@ FRAME_BENCHMARK(BM_Hull5000Closest);
 BENCHMARK(BM_FortyOnePicturesColdLoadToFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_FortyOnePicturesReloadToFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_FortyOnePicturesDecodeOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FortyOnePicturesPrepareOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 // Run alone for its peak memory: --benchmark_filter=BM_OneBitmap
 BENCHMARK(BM_OneBitmapWith32TransparentColours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

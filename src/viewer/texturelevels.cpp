@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morvel {
 
 namespace {
@@ -28,9 +32,35 @@ const quint32* rowOf(const TextureLevel& level, int y)
 
 qsizetype column(int x) { return qsizetype(((x >> 2) << 4) | (x & 3)); }
 
-// Halves a level: each texel the mean of (up to) four. A picture whose alpha is all or nothing
+// One texel of a halved level from the four it covers. A picture whose alpha is all or nothing
 // stays so, its colours the mean of the texels that show, so that see-through edges do not
 // darken or turn half-transparent in the distance.
+inline quint32 meanOf(quint32 a, quint32 b, quint32 c, quint32 d, bool allOrNothing)
+{
+    if (!allOrNothing || (a & b & c & d) >= 0xff000000u) {
+        // The plain mean, two channels at a time.
+        const quint32 rb =
+            ((a & 0x00ff00ffu) + (b & 0x00ff00ffu) + (c & 0x00ff00ffu) + (d & 0x00ff00ffu) + 0x00020002u) >> 2;
+        const quint32 ag = (((a >> 8) & 0x00ff00ffu) + ((b >> 8) & 0x00ff00ffu) + ((c >> 8) & 0x00ff00ffu) +
+                            ((d >> 8) & 0x00ff00ffu) + 0x00020002u) >> 2;
+        return (rb & 0x00ff00ffu) | ((ag & 0x00ff00ffu) << 8);
+    }
+    // Some of the four see-through: the mean of those that show, shown when at least half do.
+    quint32 sum[3] = {0, 0, 0};
+    quint32 shown = 0;
+    for (const quint32 p : {a, b, c, d}) {
+        if (p < 0x01000000u)
+            continue;
+        ++shown;
+        sum[0] += (p >> 16) & 0xff;
+        sum[1] += (p >> 8) & 0xff;
+        sum[2] += p & 0xff;
+    }
+    return 2 * shown >= 4 ? 0xff000000u | ((sum[0] / shown) << 16) | ((sum[1] / shown) << 8) | (sum[2] / shown) : 0;
+}
+
+// Halves a level: each texel the mean of (up to) four, a texel beyond the edge of an odd size
+// taken again from the edge.
 void halve(const TextureLevel& from, const TextureLevel& out, bool allOrNothing)
 {
     const int fromWidth = from.width;
@@ -44,32 +74,71 @@ void halve(const TextureLevel& from, const TextureLevel& out, bool allOrNothing)
         for (int x = 0; x < width; ++x) {
             const qsizetype x0 = column(2 * x);
             const qsizetype x1 = column(std::min(2 * x + 1, fromWidth - 1));
-            const quint32 a = row0[x0], b = row0[x1], c = row1[x0], d = row1[x1];
-            if (!allOrNothing || (a & b & c & d) >= 0xff000000u) {
-                // The plain mean, two channels at a time.
-                const quint32 rb = ((a & 0x00ff00ffu) + (b & 0x00ff00ffu) + (c & 0x00ff00ffu) + (d & 0x00ff00ffu) +
-                                    0x00020002u) >> 2;
-                const quint32 ag = (((a >> 8) & 0x00ff00ffu) + ((b >> 8) & 0x00ff00ffu) + ((c >> 8) & 0x00ff00ffu) +
-                                    ((d >> 8) & 0x00ff00ffu) + 0x00020002u) >> 2;
-                to[column(x)] = (rb & 0x00ff00ffu) | ((ag & 0x00ff00ffu) << 8);
-                continue;
-            }
-            // Some of the four see-through: the mean of those that show, shown when at least half do.
-            quint32 sum[3] = {0, 0, 0};
-            quint32 shown = 0;
-            for (const quint32 p : {a, b, c, d}) {
-                if (p < 0x01000000u)
-                    continue;
-                ++shown;
-                sum[0] += (p >> 16) & 0xff;
-                sum[1] += (p >> 8) & 0xff;
-                sum[2] += p & 0xff;
-            }
-            to[column(x)] = 2 * shown >= 4 ? 0xff000000u | ((sum[0] / shown) << 16) | ((sum[1] / shown) << 8) |
-                                                 (sum[2] / shown)
-                                           : 0;
+            to[column(x)] = meanOf(row0[x0], row0[x1], row1[x0], row1[x1], allOrNothing);
         }
     }
+}
+
+// Writes one tile (a cache line) that is not read again soon: past the cache where the
+// processor allows it, which spares reading the fresh line in before writing it.
+inline void writeTile(quint32* to, const quint32* tile)
+{
+#if defined(__SSE2__)
+    for (int i = 0; i < 16; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_load_si128(reinterpret_cast<const __m128i*>(tile + i)));
+#else
+    std::copy(tile, tile + 16, to);
+#endif
+}
+
+// The first two levels of an opaque picture (every alpha all or nothing) in one pass over it,
+// tile by tile: the second level from the first's tile while it is at hand, so the first is
+// written once and never read back. Both sides at least 2; no sampling (shift 0).
+void firstTwoLevels(const QImage& source, const TextureLevel& full, const TextureLevel& half,
+                    std::optional<QRgb> key)
+{
+    const int width = full.width;
+    const int height = full.height;
+    const int halfWidth = half.width;
+    const int halfHeight = half.height;
+    const bool keying = key.has_value();
+    const QRgb keyed = key.value_or(0);
+    alignas(64) quint32 tile[16];
+    auto* to = const_cast<quint32*>(full.texels);
+    for (int ty = 0; ty * 4 < height; ++ty) {
+        const quint32* lines[4];
+        for (int r = 0; r < 4; ++r)
+            lines[r] = reinterpret_cast<const quint32*>(source.constScanLine(std::min(ty * 4 + r, height - 1)));
+        for (int tx = 0; tx * 4 < width; ++tx, to += 16) {
+            const int x0 = tx * 4;
+            const int across = std::min(4, width - x0);
+            for (int r = 0; r < 4; ++r) {
+                for (int c = 0; c < across; ++c) {
+                    quint32 p = lines[r][x0 + c] | 0xff000000u;
+                    tile[r * 4 + c] = keying && p == keyed ? 0u : p;
+                }
+            }
+            writeTile(to, tile);
+            // The 2 x 2 texels of the second level this tile covers; no edge to repeat, as a
+            // side of n halves to n / 2 rounded down.
+            for (int r = 0; r < 2; ++r) {
+                const int y = ty * 2 + r;
+                if (y >= halfHeight)
+                    break;
+                quint32* row = const_cast<quint32*>(rowOf(half, y));
+                for (int c = 0; c < 2; ++c) {
+                    const int x = tx * 2 + c;
+                    if (x >= halfWidth)
+                        break;
+                    const quint32* t = tile + r * 8 + c * 2;
+                    row[column(x)] = meanOf(t[0], t[1], t[4], t[5], true);
+                }
+            }
+        }
+    }
+#if defined(__SSE2__)
+    _mm_sfence();  // the streamed tiles are in memory before the levels are handed on
+#endif
 }
 
 }  // namespace
@@ -139,7 +208,11 @@ void TextureLevels::build(const QImage& source, std::optional<QRgb> key)
                 to[column(x)] = texel(line[x << shift]);
         }
     };
-    if (opaque) {
+    std::size_t made = 1;
+    if (opaque && shift == 0 && width >= 2 && height >= 2) {
+        firstTwoLevels(source, full, sizes[1], key);
+        made = 2;
+    } else if (opaque) {
         copy([&](quint32 p) {
             p |= 0xff000000u;
             return keying && p == keyed ? 0u : p;
@@ -158,9 +231,9 @@ void TextureLevels::build(const QImage& source, std::optional<QRgb> key)
         });
     }
     translucent_ = translucent;
-    levels_.push_back(full);
-    for (std::size_t i = 1; i < sizes.size(); ++i) {
-        halve(levels_.back(), sizes[i], !translucent_);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (i >= made)
+            halve(levels_.back(), sizes[i], !translucent_);
         levels_.push_back(sizes[i]);
     }
 }

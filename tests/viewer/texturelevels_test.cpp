@@ -92,6 +92,35 @@ TEST(TextureLevels, HalvingTakesTheMeanOfWhatShows)
     }
 }
 
+// An opaque picture (a decoded PNG or bitmap without alpha) and the same picture with an alpha
+// channel that is all 255 take different ways to their levels; every texel of every level
+// comes out the same, holes cut by the transparent colour included.
+TEST(TextureLevels, OpaquePicturesGiveTheSameLevelsWhateverTheirFormat)
+{
+    const QRgb key = qRgb(0, 0, 255);
+    for (const auto& [width, height] : {std::pair{9, 6}, {33, 17}, {64, 64}, {2, 7}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        QImage picture = distinctPixels(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if ((x * 3 + y * 5) % 7 < 3)
+                    picture.setPixel(x, y, key);
+        const TextureLevels opaque(picture, key);
+        const TextureLevels withAlpha(picture.convertToFormat(QImage::Format_ARGB32), key);
+        ASSERT_EQ(opaque.levels().size(), withAlpha.levels().size());
+        for (std::size_t i = 0; i < opaque.levels().size(); ++i) {
+            const TextureLevel& a = opaque.levels()[i];
+            const TextureLevel& b = withAlpha.levels()[i];
+            ASSERT_EQ(a.width, b.width);
+            ASSERT_EQ(a.height, b.height);
+            for (int y = 0; y < a.height; ++y)
+                for (int x = 0; x < a.width; ++x)
+                    ASSERT_EQ(a.at(x, y), b.at(x, y)) << "level " << i << " at " << x << ", " << y;
+        }
+        EXPECT_EQ(opaque.levels().front().at(0, 0), 0u);  // (0, 0) is cut out
+    }
+}
+
 // Blocks of many sizes at once never overlap, start on a cache line, and once all are given
 // back the memory under them goes back to the system.
 TEST(TexelMemory, BlocksAreApartAlignedAndGivenBackWhole)
