@@ -6,8 +6,10 @@
 // wall-clock time.
 // Loading, as the window loads, to the first textured frame: an object of 41 quads, each with a
 // 512 x 512 PNG of its own, from a cold start (nothing prepared) and after a reload where no
-// picture changed. And an object naming one 1 KB run-length-encoded 8192 x 8192 bitmap with 32
-// transparent colours: its time and the process's peak memory.
+// picture changed, each with the time of its steps (reading the object, the pictures, the frame)
+// and the page faults of a cold load; beside them, decoding the 41 pictures alone and preparing
+// them alone, the two parts of the pictures' step. And an object naming one 1 KB run-length-
+// encoded 8192 x 8192 bitmap with 32 transparent colours: its time and the process's peak memory.
 #include "objects/objectreader.h"
 #include "core/bodygenerator.h"
 #include "viewer/orbitcamera.h"
@@ -29,6 +31,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -254,6 +257,14 @@ std::shared_ptr<Scene> loadAndDraw(PictureCache& cache, SceneRenderer& renderer,
     return scene;
 }
 
+// Pages the process has been given so far (each a fault on first use).
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // Each step's mean per load, wall and CPU, as counters beside the whole.
 void reportSteps(benchmark::State& state, const LoadSteps& steps)
 {
@@ -273,6 +284,7 @@ void BM_FortyOnePicturesColdLoadToFirstFrame(benchmark::State& state)
     fortyOneObject();  // written before the clock starts
     QImage target(1280, 800, QImage::Format_ARGB32_Premultiplied);
     LoadSteps steps;
+    const long faultsBefore = minorFaults();
     for (auto _ : state) {
         PictureCache cache;
         SceneRenderer renderer;
@@ -282,6 +294,7 @@ void BM_FortyOnePicturesColdLoadToFirstFrame(benchmark::State& state)
         benchmark::DoNotOptimize(target.constBits());
     }
     reportSteps(state, steps);
+    state.counters["page_faults"] = double(minorFaults() - faultsBefore) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
 void BM_FortyOnePicturesReloadToFirstFrame(benchmark::State& state)

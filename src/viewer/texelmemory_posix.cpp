@@ -30,8 +30,17 @@ struct Region {
     std::map<std::size_t, std::size_t> free;  // offset -> length, never two touching
 };
 
-std::mutex mutex;
-std::vector<Region> regions;
+struct Pool {
+    std::mutex mutex;
+    std::vector<Region> regions;
+};
+
+// Never destroyed: levels held by static objects may be given back after the end of main.
+Pool& pool()
+{
+    static Pool* const made = new Pool;
+    return *made;
+}
 
 // A fresh mapping of size bytes starting on a 2 MiB boundary, or null.
 char* mapAligned(std::size_t size)
@@ -73,6 +82,7 @@ void* takeFrom(Region& region, std::size_t bytes)
 void* take(std::size_t bytes)
 {
     bytes = std::max(Line, (bytes + Line - 1) & ~(Line - 1));
+    auto& [mutex, regions] = pool();
     const std::lock_guard lock(mutex);
     for (Region& region : regions) {
         if (void* block = takeFrom(region, bytes))
@@ -94,6 +104,7 @@ void give(void* block, std::size_t bytes) noexcept
         return;
     bytes = std::max(Line, (bytes + Line - 1) & ~(Line - 1));
     char* at = static_cast<char*>(block);
+    auto& [mutex, regions] = pool();
     const std::lock_guard lock(mutex);
     const auto region = std::find_if(regions.begin(), regions.end(),
                                      [&](const Region& r) { return at >= r.base && at < r.base + r.size; });
@@ -125,6 +136,7 @@ void give(void* block, std::size_t bytes) noexcept
 
 std::size_t reserved()
 {
+    auto& [mutex, regions] = pool();
     const std::lock_guard lock(mutex);
     std::size_t sum = 0;
     for (const Region& region : regions)
