@@ -1,6 +1,6 @@
 #pragma once
-// Memory for texture levels. A scene's pictures take tens of megabytes that are written once
-// and kept; taken from the ordinary heap, each fresh 4 KiB page costs a fault, and on a virtual
+// Memory for texture levels and the frame's depth buffer. A scene's pictures take tens of
+// megabytes that are written once and kept; taken from the ordinary heap, each fresh 4 KiB page costs a fault, and on a virtual
 // machine tens of thousands of them take longer than decoding the pictures. Here the system is
 // asked for large pages where it has them (texelmemory_posix.cpp, texelmemory_windows.cpp).
 
