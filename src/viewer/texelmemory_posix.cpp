@@ -1,6 +1,7 @@
 // Texel memory on Linux: regions of whole 2 MiB pages, marked for transparent huge pages, shared
 // out first-fit. One fault then maps 2 MiB instead of 4 KiB. A region goes back to the system as
-// soon as nothing in it is taken, so memory is not held beyond what the scenes use.
+// soon as nothing in it is taken, and the whole pages of a gap in it as soon as the gap opens,
+// so memory is not held beyond what the scenes use.
 #include "viewer/texelmemory.h"
 
 #include <sys/mman.h>
@@ -127,11 +128,18 @@ void give(void* block, std::size_t bytes) noexcept
     if (next != free.begin()) {
         const auto before = std::prev(next);
         if (before->first + before->second == offset) {
-            before->second += length;
-            return;
+            offset = before->first;
+            length += before->second;
+            free.erase(before);
         }
     }
-    free.emplace_hint(next, offset, length);
+    free.emplace(offset, length);
+    // The whole pages of the gap go back to the system, so that a region kept by a few blocks
+    // does not keep the memory of all the others that were in it.
+    const std::size_t first = (offset + HugePage - 1) & ~(HugePage - 1);
+    const std::size_t end = (offset + length) & ~(HugePage - 1);
+    if (first < end)
+        ::madvise(region->base + first, end - first, MADV_DONTNEED);
 }
 
 std::size_t reserved()

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace morvel {
@@ -152,6 +155,31 @@ TEST(TexelMemory, BlocksAreApartAlignedAndGivenBackWhole)
         if (block)
             texelmemory::give(block, size);
     EXPECT_EQ(texelmemory::reserved(), before);
+}
+
+// Resident memory of the process, in bytes.
+std::size_t residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// A block given back while its neighbour is still taken gives its memory back to the system at
+// once, not only when the whole region is free.
+TEST(TexelMemory, AGapGivesItsMemoryBack)
+{
+    constexpr std::size_t Block = std::size_t{8} << 20;
+    auto* kept = static_cast<unsigned char*>(texelmemory::take(Block));
+    auto* gone = static_cast<unsigned char*>(texelmemory::take(Block));
+    std::memset(kept, 1, Block);
+    std::memset(gone, 2, Block);
+    const std::size_t before = residentBytes();
+    texelmemory::give(gone, Block);
+    EXPECT_LE(residentBytes() + Block - (std::size_t{4} << 20), before);
+    EXPECT_EQ(kept[Block - 1], 1);
+    texelmemory::give(kept, Block);
 }
 
 }  // namespace
