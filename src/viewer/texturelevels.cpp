@@ -103,7 +103,7 @@ void firstTwoLevels(const QImage& source, const TextureLevel& full, const Textur
     const int halfHeight = half.height;
     const bool keying = key.has_value();
     const QRgb keyed = key.value_or(0);
-    alignas(64) quint32 tile[16];
+    alignas(64) quint32 tile[16] = {};
     auto* to = const_cast<quint32*>(full.texels);
     for (int ty = 0; ty * 4 < height; ++ty) {
         const quint32* lines[4];
