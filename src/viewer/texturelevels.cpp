@@ -104,6 +104,10 @@ void firstTwoLevels(const QImage& source, const TextureLevel& full, const Textur
     const bool keying = key.has_value();
     const QRgb keyed = key.value_or(0);
     alignas(64) quint32 tile[16] = {};
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+    const __m128i keyRow = _mm_set1_epi32(int(keyed));
+#endif
     auto* to = const_cast<quint32*>(full.texels);
     for (int ty = 0; ty * 4 < height; ++ty) {
         const quint32* lines[4];
@@ -112,13 +116,27 @@ void firstTwoLevels(const QImage& source, const TextureLevel& full, const Textur
         for (int tx = 0; tx * 4 < width; ++tx, to += 16) {
             const int x0 = tx * 4;
             const int across = std::min(4, width - x0);
-            for (int r = 0; r < 4; ++r) {
-                for (int c = 0; c < across; ++c) {
-                    quint32 p = lines[r][x0 + c] | 0xff000000u;
-                    tile[r * 4 + c] = keying && p == keyed ? 0u : p;
+#if defined(__SSE2__)
+            if (across == 4) {
+                // A row of the tile at a time, the same as the loop below.
+                for (int r = 0; r < 4; ++r) {
+                    __m128i p = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lines[r] + x0)), alpha);
+                    if (keying)
+                        p = _mm_andnot_si128(_mm_cmpeq_epi32(p, keyRow), p);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(tile + r * 4), p);
+                    _mm_stream_si128(reinterpret_cast<__m128i*>(to + r * 4), p);
                 }
+            } else
+#endif
+            {
+                for (int r = 0; r < 4; ++r) {
+                    for (int c = 0; c < across; ++c) {
+                        quint32 p = lines[r][x0 + c] | 0xff000000u;
+                        tile[r * 4 + c] = keying && p == keyed ? 0u : p;
+                    }
+                }
+                writeTile(to, tile);
             }
-            writeTile(to, tile);
             // The 2 x 2 texels of the second level this tile covers; no edge to repeat, as a
             // side of n halves to n / 2 rounded down.
             for (int r = 0; r < 2; ++r) {
