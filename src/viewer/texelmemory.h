@@ -14,7 +14,8 @@ void* take(std::size_t bytes);
 // Gives back what take(bytes) gave, with the same bytes.
 void give(void* block, std::size_t bytes) noexcept;
 
-// Bytes the pool holds from the system now (for tests): regions with some block still taken.
+// Bytes the pool holds from the system now (for tests): regions with some block still taken;
+// 0 where blocks come from the ordinary heap.
 std::size_t reserved();
 
 }  // namespace morvel::texelmemory

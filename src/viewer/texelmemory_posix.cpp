@@ -23,6 +23,13 @@ constexpr std::size_t HugePage = std::size_t{2} << 20;
 // wastes little.
 constexpr std::size_t RegionBytes = std::size_t{32} << 20;
 constexpr std::size_t Line = 64;
+// Under AddressSanitizer every block comes from the ordinary heap, where a read past its end is
+// caught; in a region it would fall on the next block unnoticed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool HeapBlocks = true;
+#else
+constexpr bool HeapBlocks = false;
+#endif
 
 struct Region {
     char* base = nullptr;
@@ -82,6 +89,8 @@ void* takeFrom(Region& region, std::size_t bytes)
 
 void* take(std::size_t bytes)
 {
+    if constexpr (HeapBlocks)
+        return ::operator new(bytes, std::align_val_t{Line});
     bytes = std::max(Line, (bytes + Line - 1) & ~(Line - 1));
     auto& [mutex, regions] = pool();
     const std::lock_guard lock(mutex);
@@ -103,6 +112,10 @@ void give(void* block, std::size_t bytes) noexcept
 {
     if (block == nullptr)
         return;
+    if constexpr (HeapBlocks) {
+        ::operator delete(block, std::align_val_t{Line});
+        return;
+    }
     bytes = std::max(Line, (bytes + Line - 1) & ~(Line - 1));
     char* at = static_cast<char*>(block);
     auto& [mutex, regions] = pool();

@@ -172,6 +172,10 @@ TEST(TexelMemory, AGapGivesItsMemoryBack)
 {
     constexpr std::size_t Block = std::size_t{8} << 20;
     auto* kept = static_cast<unsigned char*>(texelmemory::take(Block));
+    if (texelmemory::reserved() == 0) {
+        texelmemory::give(kept, Block);
+        GTEST_SKIP() << "blocks come from the ordinary heap here";
+    }
     auto* gone = static_cast<unsigned char*>(texelmemory::take(Block));
     std::memset(kept, 1, Block);
     std::memset(gone, 2, Block);
