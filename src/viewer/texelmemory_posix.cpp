@@ -98,12 +98,14 @@ void* take(std::size_t bytes)
         if (void* block = takeFrom(region, bytes))
             return block;
     }
+    regions.reserve(regions.size() + 1);  // before mapping, so that no mapping is lost to a throw
     Region region;
+    region.free.emplace(0, 0);
     region.size = std::max(RegionBytes, (bytes + HugePage - 1) & ~(HugePage - 1));
     region.base = mapAligned(region.size);
     if (region.base == nullptr)
         throw std::bad_alloc();
-    region.free.emplace(0, region.size);
+    region.free.begin()->second = region.size;
     regions.push_back(std::move(region));
     return takeFrom(regions.back(), bytes);
 }
