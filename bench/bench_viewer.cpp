@@ -6,25 +6,33 @@
 // wall-clock time.
 // Loading, as the window loads, to the first textured frame: an object of 41 quads, each with a
 // 512 x 512 PNG of its own, from a cold start (nothing prepared) and after a reload where no
-// picture changed. And an object naming one 1 KB run-length-encoded 8192 x 8192 bitmap with 32
-// transparent colours: its time and the process's peak memory.
+// picture changed, each with the time of its steps (reading the object, the pictures, the frame)
+// and the page faults of a cold load; beside them, decoding the 41 pictures alone and preparing
+// them alone, the two parts of the pictures' step. And an object naming one 1 KB run-length-
+// encoded 8192 x 8192 bitmap with 32 transparent colours: its time and the process's peak memory.
 #include "objects/objectreader.h"
 #include "core/bodygenerator.h"
 #include "viewer/orbitcamera.h"
 #include "viewer/scene.h"
 #include "viewer/scenerenderer.h"
+#include "viewer/texturelevels.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +40,10 @@
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -196,30 +208,93 @@ const QString& fortyOneObject()
     return path;
 }
 
+// Wall and process CPU time of each step of a load, summed over the iterations.
+struct LoadSteps {
+    struct Step {
+        double wallMs = 0;
+        double cpuMs = 0;
+    };
+    Step start, finish, frame;
+};
+
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Runs step, adding its times to into.
+template <typename F>
+auto timed(LoadSteps::Step& into, F&& step)
+{
+    const auto wall = std::chrono::steady_clock::now();
+    const double cpu = processCpuMs();
+    const auto add = [&] {
+        into.wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
+        into.cpuMs += processCpuMs() - cpu;
+    };
+    if constexpr (std::is_void_v<decltype(step())>) {
+        step();
+        add();
+    } else {
+        auto result = step();
+        add();
+        return result;
+    }
+}
+
 // Loads as the window does (the object, then every picture decoded and prepared in parallel)
 // and draws the first frame.
-std::shared_ptr<Scene> loadAndDraw(PictureCache& cache, SceneRenderer& renderer, QImage& target)
+std::shared_ptr<Scene> loadAndDraw(PictureCache& cache, SceneRenderer& renderer, QImage& target, LoadSteps& steps)
 {
-    PendingScene pending = startScene(fortyOneObject(), cache);
-    std::shared_ptr<Scene> scene = pending.complete ? pending.scene : finishScene(pending, cache);
+    PendingScene pending = timed(steps.start, [&] { return startScene(fortyOneObject(), cache); });
+    std::shared_ptr<Scene> scene =
+        pending.complete ? pending.scene : timed(steps.finish, [&] { return finishScene(pending, cache); });
     OrbitCamera camera;
     camera.frame(scene->center(), scene->radius());
-    renderer.render(target, *scene, camera, RenderOptions{});
+    timed(steps.frame, [&] { renderer.render(target, *scene, camera, RenderOptions{}); });
     return scene;
+}
+
+// Pages the process has been given so far (each a fault on first use).
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Each step's mean per load, wall and CPU, as counters beside the whole.
+void reportSteps(benchmark::State& state, const LoadSteps& steps)
+{
+    const double n = double(state.iterations());
+    if (n == 0)
+        return;
+    const std::pair<const char*, const LoadSteps::Step*> named[] = {
+        {"start", &steps.start}, {"finish", &steps.finish}, {"frame", &steps.frame}};
+    for (const auto& [name, step] : named) {
+        state.counters[std::string(name) + "_ms"] = step->wallMs / n;
+        state.counters[std::string(name) + "_cpu_ms"] = step->cpuMs / n;
+    }
 }
 
 void BM_FortyOnePicturesColdLoadToFirstFrame(benchmark::State& state)
 {
     fortyOneObject();  // written before the clock starts
     QImage target(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    LoadSteps steps;
+    const long faultsBefore = minorFaults();
     for (auto _ : state) {
         PictureCache cache;
         SceneRenderer renderer;
-        const std::shared_ptr<Scene> scene = loadAndDraw(cache, renderer, target);
+        const std::shared_ptr<Scene> scene = loadAndDraw(cache, renderer, target, steps);
         if (scene->levels.size() != 41 || !scene->problems.empty())
             state.SkipWithError("the object did not load as expected");
         benchmark::DoNotOptimize(target.constBits());
     }
+    reportSteps(state, steps);
+    state.counters["page_faults"] = double(minorFaults() - faultsBefore) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
 void BM_FortyOnePicturesReloadToFirstFrame(benchmark::State& state)
@@ -227,12 +302,46 @@ void BM_FortyOnePicturesReloadToFirstFrame(benchmark::State& state)
     QImage target(1280, 800, QImage::Format_ARGB32_Premultiplied);
     PictureCache cache;
     SceneRenderer renderer;
-    std::shared_ptr<Scene> shown = loadAndDraw(cache, renderer, target);
+    LoadSteps first;
+    std::shared_ptr<Scene> shown = loadAndDraw(cache, renderer, target, first);
+    LoadSteps steps;
     for (auto _ : state) {
         // The scene shown until the reload is done holds the prepared pictures, as in the window.
-        std::shared_ptr<Scene> next = loadAndDraw(cache, renderer, target);
+        std::shared_ptr<Scene> next = loadAndDraw(cache, renderer, target, steps);
         shown = std::move(next);
         benchmark::DoNotOptimize(target.constBits());
+    }
+    reportSteps(state, steps);
+}
+
+// The floor under the cold load: only decoding the 41 pictures, one after the other on one
+// thread, into one reused picture, as Qt's reader does it for the loader.
+void BM_FortyOnePicturesDecodeOnly(benchmark::State& state)
+{
+    const QString folder = QFileInfo(fortyOneObject()).path();
+    QImage image;
+    for (auto _ : state) {
+        for (int i = 0; i < 41; ++i) {
+            QImageReader reader(folder + QString("/picture%1.png").arg(i));
+            if (!reader.read(&image))
+                state.SkipWithError("a picture did not decode");
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// Preparing one of those pictures once decoded: its texture levels, transparent colour applied,
+// in fresh memory each time, as in a cold load. Each iteration makes 41, one load's worth.
+void BM_FortyOnePicturesPrepareOnly(benchmark::State& state)
+{
+    QImage decoded;
+    if (!QImageReader(QFileInfo(fortyOneObject()).path() + "/picture0.png").read(&decoded))
+        throw std::runtime_error("the picture did not decode");
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<TextureLevels>> made;
+        for (int i = 0; i < 41; ++i)
+            made.push_back(std::make_unique<TextureLevels>(decoded, qRgb(0, 0, 255)));
+        benchmark::DoNotOptimize(made.back()->levels().data());
     }
 }
 
@@ -301,6 +410,8 @@ FRAME_BENCHMARK(BM_Hull5000Close);
 FRAME_BENCHMARK(BM_Hull5000Closest);
 BENCHMARK(BM_FortyOnePicturesColdLoadToFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_FortyOnePicturesReloadToFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FortyOnePicturesDecodeOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FortyOnePicturesPrepareOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 // Run alone for its peak memory: --benchmark_filter=BM_OneBitmap
 BENCHMARK(BM_OneBitmapWith32TransparentColours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

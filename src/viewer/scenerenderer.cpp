@@ -3,6 +3,7 @@
 #include "viewer/orbitcamera.h"
 #include "viewer/rasteriser.h"
 #include "viewer/scene.h"
+#include "viewer/texelmemory.h"
 #include "viewer/texturelevels.h"
 
 #include <QImage>
@@ -90,11 +91,38 @@ int defaultThreads()
     return int(std::clamp(cores, 1u, 8u));
 }
 
+// The depth of every pixel of the frame (1/depth), in texel memory: a frame of 1280 x 800 takes
+// 4 MB, whose thousand fresh pages cost more than drawing the first frame.
+class DepthBuffer {
+public:
+    DepthBuffer() = default;
+    DepthBuffer(const DepthBuffer&) = delete;
+    DepthBuffer& operator=(const DepthBuffer&) = delete;
+    ~DepthBuffer() { texelmemory::give(values_, count_ * sizeof(float)); }
+
+    // Room for count values, kept while the frame's size stays the same; the values are left unset.
+    void resize(std::size_t count)
+    {
+        if (count == count_)
+            return;
+        texelmemory::give(values_, count_ * sizeof(float));
+        values_ = nullptr;
+        count_ = 0;
+        values_ = static_cast<float*>(texelmemory::take(std::max<std::size_t>(1, count) * sizeof(float)));
+        count_ = count;
+    }
+    float* data() { return values_; }
+
+private:
+    float* values_ = nullptr;
+    std::size_t count_ = 0;
+};
+
 }  // namespace
 
 struct SceneRenderer::Impl {
     int threads = defaultThreads();
-    std::vector<float> depth;
+    DepthBuffer depth;
     // Levels made here from scene pictures that came without them, by QImage::cacheKey().
     struct Made {
         std::shared_ptr<const TextureLevels> levels;

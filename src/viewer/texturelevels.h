@@ -54,7 +54,12 @@ public:
 private:
     void build(const QImage& source, std::optional<QRgb> key);
 
-    std::vector<std::unique_ptr<quint32[]>> storage_;  // one per level
+    // Every level's texels in one block of texel memory (texelmemory.h).
+    struct Release {
+        std::size_t bytes;
+        void operator()(quint32* texels) const noexcept;
+    };
+    std::unique_ptr<quint32[], Release> storage_;
     std::size_t bytes_ = 0;
     std::vector<TextureLevel> levels_;
     bool translucent_ = false;
