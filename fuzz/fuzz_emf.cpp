@@ -3,6 +3,9 @@
 // the helper would draw as such too.
 #include "fuzz_picture.h"
 
+// The helper's memory limits, so that what it would answer as out of memory fails here as there.
+extern "C" const char* __asan_default_options() { return morvel::picture::kSanitizerMemoryLimits; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     morvel::fuzz::startGuiApplication(argc, argv);

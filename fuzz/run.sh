@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Bounded fuzzing: builds every fuzz_* target named in fuzz/CMakeLists.txt with clang, libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer, and runs each for a fixed time from a fresh
-# seed corpus. Fails on any crash or leak, and outside the metafile targets' fork mode on a
-# memory blow-up or a timeout;
+# seed corpus. Fails on any crash, leak or out-of-memory, and outside the metafile targets' fork
+# mode on a timeout;
 # the inputs that caused them are kept in <build>/artifacts/.
 # Each target starts from its seeds (fuzz/seeds/<target>.sh) and the inputs earlier runs found
 # (fuzz/corpus/<target>/, kept in the repository).
@@ -87,28 +87,26 @@ for t in "${targets[@]}"; do
   [ -d "fuzz/corpus/$t" ] && cp -R "fuzz/corpus/$t/." "$corpus/"
   touch "$work/$t.log.start"
   log="$work/$t.log"
-  # The metafile targets run libwmf and libemf2svg in process, where an input that keeps them
-  # busy has no time limit to end it as the helper program's has (metafile_process.h). They fuzz
-  # in libFuzzer's fork mode, which sets such an input aside (kept as a timeout-* artifact) and
-  # goes on; a crash, a leak or a broken promise still fails the run.
-  # An input that makes libwmf or libemf2svg ask for gigabytes is set aside as well: in Morvel
-  # the helper program runs under a memory limit that turns it into "Metafile needs too much
-  # memory to draw". A slow input met by the last job makes libFuzzer exit with the timeout
-  # exit code, which is told apart from a failure here.
+  # The metafile targets run libwmf and libemf2svg in process, bounded as the helper program
+  # bounds them in Morvel: an allocation beyond the helper's limit fails inside the library
+  # (their __asan_default_options), and pictures are drawn small. An input that is still slow
+  # has no time limit to end it as the helper's has (metafile_process.h), so they fuzz in
+  # libFuzzer's fork mode, which sets such an input aside (kept as a timeout-* artifact) and
+  # goes on; a crash, a leak, an out-of-memory or a broken promise still fails the run.
   mode=()
-  oom="$t-oom-*"
   case "$t" in
-    fuzz_emf|fuzz_wmf) mode=(-fork=1 -ignore_timeouts=1 -ignore_ooms=1 -ignore_crashes=0); oom="$t-no-oom-check" ;;
+    fuzz_emf|fuzz_wmf) mode=(-fork=1 -ignore_timeouts=1 -ignore_ooms=0 -ignore_crashes=0) ;;
   esac
   status=0
   "$build/fuzz/$t" "${mode[@]}" -max_total_time="$seconds" -timeout=10 -timeout_exitcode="$timeout_exit" \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" "$corpus" >"$log" 2>&1 || status=$?
+    -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
+    "$corpus" >"$log" 2>&1 || status=$?
   # A crash, leak or out-of-memory leaves its input as an artifact, whatever the exit code says.
-  found=$(find "$build/artifacts" \( -name "$t-crash-*" -o -name "$t-leak-*" -o -name "$oom" \) \
+  found=$(find "$build/artifacts" \( -name "$t-crash-*" -o -name "$t-leak-*" -o -name "$t-oom-*" \) \
           -newer "$log.start" | wc -l)
-  # In fork mode the run ends with the exit code of its last job; a timeout (70) or an
-  # out-of-memory input (71) set aside there is no failure.
-  if [ "$found" -eq 0 ] && { [ "$status" -eq 0 ] || { [ ${#mode[@]} -gt 0 ] && { [ "$status" -eq "$timeout_exit" ] || [ "$status" -eq 71 ]; }; }; }; then
+  # In fork mode the run ends with the exit code of its last job; a slow input set aside there
+  # (the timeout exit code) is no failure.
+  if [ "$found" -eq 0 ] && { [ "$status" -eq 0 ] || { [ ${#mode[@]} -gt 0 ] && [ "$status" -eq "$timeout_exit" ]; }; }; then
     runs=$(sed -nE 's/^stat::number_of_executed_units:[[:space:]]*([0-9]+).*/\1/p; s/^#([0-9]+):.*/\1/p' "$log" | tail -n 1)
     slow=$(find "$build/artifacts" -name "$t-timeout-*" -newer "$log.start" | wc -l)
     echo "fuzz: $t passed (${runs:-?} runs in ${seconds} s, corpus $(find "$corpus" -type f | wc -l) inputs${mode:+, $slow slow inputs set aside})"

@@ -4,6 +4,7 @@
 #include "desktop/filedrop.h"
 #include "desktop/guard.h"
 #include "desktop/programicon.h"
+#include "desktop/responsivewait.h"
 #include "viewer/scene.h"
 #include "viewer/viewwidget.h"
 
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QFutureWatcher>
+#include <QHash>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QListWidget>
 #include <QMenuBar>
@@ -22,6 +25,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -78,6 +82,12 @@ private:
     std::function<void(const QStringList&)> onDrop_;
 };
 
+// The first step of reading an object off the GUI thread, or what it threw.
+struct ObjectRead {
+    PendingScene pending;
+    std::exception_ptr failure;
+};
+
 QStringList objectFileFilters()
 {
     return {ViewerWindow::tr("B3D and CSV objects (*.b3d *.csv)"), ViewerWindow::tr("All files (*)")};
@@ -93,10 +103,21 @@ struct ViewerWindow::Shown {
     QString reloadedAt;                  // when it was last reloaded; empty when not
     int generation = 0;                  // of the last load, so that late pictures of an older one are dropped
     std::unique_ptr<QFutureWatcher<std::shared_ptr<Scene>>> finishing;  // its pictures on their way
+    bool stream = false;  // a pipe or a device: read off the GUI thread, and never watched
+    std::unique_ptr<QFutureWatcher<ObjectRead>> reading;  // the read of such a file under way
 };
 
-ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent), openDialog_(FileDialogKind::Open, objectFileFilters())
+// Objects being read from pipes and devices, by file name. A second load of a file whose read is
+// still waiting takes that read's answer: a second reader would split the pipe's bytes with it.
+struct ViewerWindow::Reads {
+    QThreadPool pool;  // a read may wait a whole deadline: not on the threads that decode pictures
+    QHash<QString, QFuture<ObjectRead>> waiting;
+};
+
+ViewerWindow::ViewerWindow(QWidget* parent)
+    : QMainWindow(parent), openDialog_(FileDialogKind::Open, objectFileFilters()), reads_(std::make_unique<Reads>())
 {
+    reads_->pool.setMaxThreadCount(16);
     setWindowTitle(tr("Morvel Viewer"));
     setWindowIcon(programIcon());
     auto* splitter = new QSplitter(Qt::Vertical, this);
@@ -202,7 +223,10 @@ void ViewerWindow::openFiles(const QStringList& fileNames)
     }
     setWindowTitle(titles.isEmpty() ? tr("Morvel Viewer") : tr("%1 - Morvel Viewer").arg(titles.join(", ")));
     for (const auto& shown : shown_) {
-        shown->watch.setFile(shown->fileName);
+        // A pipe or a device changes only while it is being read: watching it would read it again
+        // after every read, waiting for a writer that has gone.
+        if (!mayKeepWaiting(shown->fileName.toStdString()))
+            shown->watch.setFile(shown->fileName);
         load(*shown, false);
     }
     if (shown_.empty())
@@ -262,6 +286,8 @@ QString ViewerWindow::composeStatus() const
     QString reloadedAt;
     for (const auto& shown : shown_) {
         const QString name = QFileInfo(shown->fileName).fileName();
+        if (shown->reading)
+            return tr("Reading %1...").arg(name);
         if (!shown->error.isEmpty()) {
             QString text = tr("Cannot read %1: %2").arg(name, shown->error);
             if (shown->scene)
@@ -330,8 +356,9 @@ void ViewerWindow::showScene(bool keepCamera)
     }
     showProblems();
     showStatus(composeStatus());
-    const auto failed = std::find_if(shown_.begin(), shown_.end(), [](const auto& s) { return !s->error.isEmpty(); });
-    if (!combined && failed != shown_.end())
+    const auto failedOrWaiting = std::find_if(shown_.begin(), shown_.end(),
+                                              [](const auto& s) { return !s->error.isEmpty() || s->reading; });
+    if (!combined && failedOrWaiting != shown_.end())
         view_->setPlaceholder(composeStatus());
     else if (!names.isEmpty())
         view_->setPlaceholder(names.size() == 1 ? tr("%1 holds no faces").arg(names.front())
@@ -343,23 +370,86 @@ void ViewerWindow::load(Shown& shown, bool keepCamera)
 {
     ++shown.generation;
     shown.finishing.reset();
+    shown.reading.reset();
+    shown.stream = mayKeepWaiting(shown.fileName.toStdString());
+    if (shown.stream) {
+        readAside(shown, keepCamera);
+        return;
+    }
     PendingScene pending;
     try {
         pending = startScene(shown.fileName, *cache_);
     } catch (const Error& e) {
-        shown.error = QString::fromStdString(e.what());
-        if (!keepCamera || !shown.scene) {
-            // Nothing of this file to show; a file caught between versions keeps its last good
-            // view, and the watch on its pictures.
-            shown.scene.reset();
-        }
-        showScene(keepCamera);
+        showUnreadable(shown, keepCamera, e);
         return;
     }
+    showRead(shown, keepCamera, pending);
+}
+
+// A pipe or a device may give its content slowly or not at all until the file layer's deadline:
+// it is read on a thread of its own while the window goes on, and shown when it comes.
+void ViewerWindow::readAside(Shown& shown, bool keepCamera)
+{
+    QFuture<ObjectRead>& read = reads_->waiting[shown.fileName];
+    if (read.isFinished()) {  // a new entry too: an empty future counts as finished
+        const std::shared_ptr<PictureCache> cache = cache_;
+        read = QtConcurrent::run(&reads_->pool, [fileName = shown.fileName, cache] {
+            ObjectRead result;
+            try {
+                result.pending = startScene(fileName, *cache);
+            } catch (...) {
+                // Nothing may leave a worker thread; the window hears of it as of a read of its own.
+                result.failure = std::current_exception();
+            }
+            return result;
+        });
+    }
+    const int generation = shown.generation;
+    shown.reading = std::make_unique<QFutureWatcher<ObjectRead>>();
+    auto* watcher = shown.reading.get();
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, &shown, generation, keepCamera, watcher] {
+        guarded([&] {
+            if (generation != shown.generation)
+                return;
+            const ObjectRead read = watcher->result();
+            // Called from the watcher's own signal: it goes once the signal is done.
+            shown.reading.release()->deleteLater();
+            if (const auto done = reads_->waiting.constFind(shown.fileName);
+                done != reads_->waiting.cend() && done->isFinished())
+                reads_->waiting.erase(done);
+            try {
+                if (read.failure)
+                    std::rethrow_exception(read.failure);
+            } catch (const Error& e) {
+                showUnreadable(shown, keepCamera, e);
+                return;
+            }
+            showRead(shown, keepCamera, read.pending);
+        });
+    });
+    watcher->setFuture(read);
+    showScene(keepCamera);
+}
+
+void ViewerWindow::showUnreadable(Shown& shown, bool keepCamera, const Error& error)
+{
+    shown.error = QString::fromStdString(error.what());
+    if (!keepCamera || !shown.scene) {
+        // Nothing of this file to show; a file caught between versions keeps its last good
+        // view, and the watch on its pictures.
+        shown.scene.reset();
+    }
+    showScene(keepCamera);
+}
+
+void ViewerWindow::showRead(Shown& shown, bool keepCamera, const PendingScene& pending)
+{
     shown.error.clear();
     shown.reloadedAt = keepCamera ? QTime::currentTime().toString("HH:mm:ss") : QString();
     shown.scene = pending.scene;
-    QStringList watched{shown.fileName};
+    QStringList watched;
+    if (!shown.stream)
+        watched << shown.fileName;
     for (const QString& picture : pending.scene->texturePaths)
         watched << picture;
     shown.watch.setFiles(watched);

@@ -7,7 +7,8 @@
 // What it shows is always the truth: the title names the files whose models are shown, and the
 // problem list is shown whenever those models have problems, also when they have no faces.
 // Pictures are decoded and prepared off the GUI thread; until they arrive their faces are drawn
-// untextured.
+// untextured. An object file that is a pipe or a device is read off the GUI thread too, since it
+// may keep the read waiting until the file layer's deadline: the window goes on meanwhile.
 
 #include "desktop/dialogs.h"
 #include "viewer/filewatch.h"
@@ -29,6 +30,7 @@ namespace morvel {
 
 struct Scene;
 class ViewWidget;
+class Error;
 
 class ViewerWindow : public QMainWindow {
     Q_OBJECT
@@ -66,10 +68,14 @@ public:
 
 private:
     struct Shown;
+    struct Reads;
     void createActions();
     void createNavigationActions(QMenu* menu);
     void showStatus(const QString& text);
     void load(Shown& shown, bool keepCamera);
+    void readAside(Shown& shown, bool keepCamera);
+    void showRead(Shown& shown, bool keepCamera, const PendingScene& pending);
+    void showUnreadable(Shown& shown, bool keepCamera, const Error& error);
     void picturesArrived(Shown& shown, int generation, std::shared_ptr<Scene> scene);
     void showScene(bool keepCamera);
     void showProblems();
@@ -85,6 +91,7 @@ private:
     QAction* nightAction_ = nullptr;
     FileDialog openDialog_{FileDialogKind::Open};
     std::shared_ptr<PictureCache> cache_ = std::make_shared<PictureCache>();
+    std::unique_ptr<Reads> reads_;
     std::vector<std::unique_ptr<Shown>> shown_;
     FileWatch noWatch_;
 };

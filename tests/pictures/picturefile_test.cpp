@@ -167,12 +167,12 @@ struct WmfShape {
     int left = 10, top = 10, right = 60, bottom = 40;
 };
 
-// META_STRETCHDIB drawing a DIB over the whole 100 x 50 picture.
-std::string wmfStretchDib(const std::string& dib)
+// META_STRETCHDIB drawing a DIB over the whole 100 x 50 picture, or width x height units of it.
+std::string wmfStretchDib(const std::string& dib, int width = 100, int height = 50)
 {
     Bytes b;
     b.u32(3 + 11 + static_cast<std::uint32_t>(dib.size() + 1) / 2).u16(0x0F43);
-    b.u32(0x00CC0020).u16(0).i16(1).i16(1).i16(0).i16(0).i16(50).i16(100).i16(0).i16(0);
+    b.u32(0x00CC0020).u16(0).i16(1).i16(1).i16(0).i16(0).i16(height).i16(width).i16(0).i16(0);
     b.raw(dib);
     if (dib.size() % 2 != 0)
         b.u8(0);
@@ -280,6 +280,15 @@ std::vector<Pixel> wmfRectangle()
     return pixels;
 }
 
+// One red pixel stretched over 300 x 600 pictures from the top-left corner: GDI draws what of it
+// falls in the picture; libwmf would visit every pixel of it, so it is left out there.
+std::vector<Pixel> farStretchedBitmap()
+{
+    if (test::onWindows())
+        return {{5, 5, kRed}, {80, 45, kRed}};
+    return wmfRectangle();
+}
+
 // Without a placeable header, libwmf sizes the picture by the extent of its drawing; Windows by
 // the window the file sets up, one pixel a unit.
 QSize bareWmfSize() { return test::onWindows() ? QSize(100, 50) : QSize(68, 41); }
@@ -308,6 +317,13 @@ INSTANTIATE_TEST_SUITE_P(
         // glyph bitmap that FreeType had not made, and crashed.
         LoadCase{"thin_turned_text.wmf", [] { return wmfBytes({}, wmfText(12095, 25, 450)); }, PictureKind::Metafile,
                  {100, 50}, wmfRectangle()},
+        // libwmf fills text and stretches bitmaps over all of their box, none of it clipped to the
+        // picture: a font without a size (a box of NaNs) and a bitmap stretched far beyond the
+        // picture kept it busy for minutes. They are left out; the rest is drawn.
+        LoadCase{"sizeless_text.wmf", [] { return wmfBytes({}, wmfText(0, 0, 0)); }, PictureKind::Metafile,
+                 {100, 50}, wmfRectangle()},
+        LoadCase{"far_stretched_bitmap.wmf", [] { return wmfBytes({}, wmfStretchDib(redPixelDib(), 30000, 30000)); },
+                 PictureKind::Metafile, {100, 50}, farStretchedBitmap()},
         // Either metafile extension takes either format.
         LoadCase{"enhanced.wmf", [] { return emfBytes(); }, PictureKind::Metafile, {100, 50},
                  {{30, 25, kRed}, {80, 45, kWhite}}},
@@ -608,42 +624,52 @@ std::string fromHex(const std::string& hex)
     return bytes;
 }
 
-// A 154-byte Windows metafile on which libwmf spins for minutes (found by fuzz_wmf): a 1 x 4
-// pixel picture with "Hi" far outside it in a turned font.
+// A 154-byte Windows metafile on which libwmf spun for minutes (found by fuzz_wmf): a 1 x 4
+// pixel picture with "Hi" far outside it in a font without a size.
 const char* const kSpinningMetafile =
     "d7cdc69a00000000000264003200602f0000000027570100090000034200000004001c0000000000050000000b02"
     "00000000050000000c02320064001c000000fb02000000000002640032000000000000000000417269000000"
     "3b00cdd764000000000000000000000000000000000000000000040000002d06005c050000000902ff000000"
     "0700000021050200486914000a26030000000000";
 
-// A helper that stalls, or spins until its processor time runs out, and the real helper on a
-// metafile that keeps libwmf busy, are given up on within the time limit for the picture's size
-// (3 s of processor time, 4 s of waiting for these small ones; the process is killed), and the
-// message says so.
+// A helper that stalls, or spins until its processor time runs out, is given up on within the
+// time limit for the picture's size (3 s of processor time, 4 s of waiting for these small ones;
+// the process is killed), and the message says so.
 TEST(PictureFile, SlowMetafileIsGivenUpOnWithinTheTimeLimit)
 {
     if (test::onWindows())
         GTEST_SKIP() << kNoStandInsOnWindows;
     ScratchDir dir;
     writeBytes(dir.file("car.emf"), emfBytes());
-    writeBytes(dir.file("spin.wmf"), fromHex(kSpinningMetafile));
     const struct {
         const char* what;
-        const char* script;  // a stand-in for the helper; none for the real one
+        const char* script;  // a stand-in for the helper
         const char* file;
     } cases[] = {
         {"sleeping", "exec sleep 60", "car.emf"},
         {"spinning", "while :; do :; done", "car.emf"},
-        {"libwmf spinning", nullptr, "spin.wmf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        HelperProgram helper(c.script != nullptr ? writeScript(dir, c.what, c.script) : std::string());
+        HelperProgram helper(writeScript(dir, c.what, c.script));
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(errorOf([&] { decodePictureFile(dir.file(c.file)); }), "Metafile took too long to draw");
         const auto waited = std::chrono::steady_clock::now() - start;
         EXPECT_LT(waited, picture::metafileLimits(100, 50).time + std::chrono::seconds(2));
     }
+}
+
+// The real helper draws what kept libwmf busy for minutes, leaving out the text it could not
+// size, well within its time limit.
+TEST(PictureFile, MetafileThatSpunLibwmfIsDrawn)
+{
+    if (test::onWindows())
+        GTEST_SKIP() << "Windows draws metafiles with GDI, not libwmf";
+    ScratchDir dir;
+    writeBytes(dir.file("spin.wmf"), fromHex(kSpinningMetafile));
+    const DecodedPicture picture = decodePictureFile(dir.file("spin.wmf"));
+    EXPECT_EQ(picture.kind, PictureKind::Metafile);
+    EXPECT_FALSE(picture.image.isNull());
 }
 
 // libwmf fails every file, even a plain rectangle, when it finds no fonts: the real helper, run

@@ -1,11 +1,15 @@
 // morvel-view --check, run as the built program with no display: what it prints and its exit code.
+#include "core/wholefile.h"
+#include "support/pipefeeder.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 
@@ -157,6 +161,31 @@ TEST(ViewerCheck, ProblemsAreErrorsWithFileAndLineAndTheExitCodeIsOne)
                    "4 files checked, 3 files with errors, 5 errors, 1 warning\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 1);
+}
+
+// A pipe whose writer is slow (a byte every 0.9 s) or has written nothing yet is a source that
+// could not be read within the deadline: an error and exit code 1, never a clean empty object.
+TEST(ViewerCheck, APipeThatKeepsTheReadWaitingIsAnErrorWithinTheDeadline)
+{
+    if (!test::kHasFifos)
+        GTEST_SKIP() << "named pipes in the file system are not there on " << test::kSystemName;
+    using namespace std::chrono_literals;
+    for (const bool trickle : {true, false}) {
+        SCOPED_TRACE(trickle ? "written slowly" : "never written");
+        ScratchDir dir;
+        const std::string pipe = test::makeFifo(dir.file("pipe.b3d"));
+        const test::FailIfStuck stuck(30);
+        std::optional<test::PipeFeeder> feeder;
+        if (trickle)
+            feeder.emplace(pipe, "[MeshBuilder]\nCube 1\n", 900ms);
+        const auto start = std::chrono::steady_clock::now();
+        const CheckRun run = check(dir.path(), "pipe.b3d");
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(run.out, "pipe.b3d: error: File took too long to read\n"
+                           "1 file checked, 1 file with errors, 1 error, 0 warnings\n");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_LT(took, kFileDeadline + 2s);
+    }
 }
 
 TEST(ViewerCheck, WrongUseExitsWithTwo)

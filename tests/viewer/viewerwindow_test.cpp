@@ -1,10 +1,12 @@
 #include "viewer/viewerwindow.h"
 
 #include "core/bodygenerator.h"
+#include "core/wholefile.h"
 #include "viewer/scene.h"
 #include "viewer/texturelevels.h"
 #include "viewer/viewwidget.h"
 #include "viewerfixtures.h"
+#include "support/pipefeeder.h"
 #include "support/recordinghost.h"
 
 #include <QAction>
@@ -12,14 +14,18 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMimeData>
+#include <QElapsedTimer>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 
 namespace morvel {
 namespace {
@@ -403,6 +409,109 @@ TEST(ViewerWindow, ReloadsWhenAPictureTheObjectUsesChanges)
     ASSERT_EQ(std::rename(dir.file("new.png").c_str(), dir.file("paint.png").c_str()), 0);
     ASSERT_TRUE(waitUntil([&] { return paint() == QColor(Qt::yellow); }));
     EXPECT_EQ(view->camera().yaw(), turned.yaw());
+}
+
+}  // namespace
+}  // namespace morvel
+
+namespace morvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An object "file" that is a pipe keeps its read waiting until the file layer's deadline when the
+// program writing it is slow (a byte every 0.9 s) or writes nothing. The window goes on meanwhile:
+// it paints (a timer stands for that), answers a key, and a second load of the same pipe takes
+// the read under way instead of splitting the bytes with a second reader. Then the failure shows
+// as for any file that cannot be read.
+TEST(ViewerWindow, APipeThatKeepsTheReadWaitingDoesNotFreezeTheWindow)
+{
+    if (!test::kHasFifos)
+        GTEST_SKIP() << "named pipes in the file system are not there on " << test::kSystemName;
+    struct Case {
+        const char* name;
+        bool dropped;  // else named on the command line
+        bool trickle;  // else never written
+    };
+    const Case cases[] = {
+        {"named on the command line, written slowly", false, true},
+        {"dropped on the window, never written", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const QString pipe = q(test::makeFifo(dir.file("pipe.b3d")));
+        std::optional<test::PipeFeeder> feeder;
+        if (c.trickle)
+            feeder.emplace(pipe.toStdString(), test::frontQuad(0), 900ms);
+        ViewerWindow window;
+        window.resize(640, 480);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(100);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start();
+        const test::FailIfStuck stuck(30);
+        QElapsedTimer took;
+        took.start();
+        if (c.dropped)
+            ASSERT_TRUE(dropOnView(window, {pipe}));
+        else
+            window.openFiles({pipe});
+        EXPECT_LT(took.elapsed(), 1000);
+        EXPECT_EQ(status(window), "Reading pipe.b3d...");
+        EXPECT_EQ(window.view()->placeholder(), status(window));
+
+        QTest::qWait(1500);
+        window.view()->setFocus();
+        QTest::keyClick(window.view(), Qt::Key_N);
+        EXPECT_TRUE(window.nightAction()->isChecked()) << "a key went unanswered while the read waited";
+        window.reload();
+        EXPECT_EQ(status(window), "Reading pipe.b3d...");
+
+        ASSERT_TRUE(waitUntil([&] { return status(window) != "Reading pipe.b3d..."; }, 10000));
+        const auto waited = std::chrono::milliseconds(took.elapsed());
+        timer.stop();
+        EXPECT_EQ(status(window), "Cannot read pipe.b3d: File took too long to read");
+        EXPECT_EQ(window.view()->scene(), nullptr);
+        EXPECT_EQ(window.view()->placeholder(), status(window));
+        // One read, from the first load: the reload did not start the deadline again.
+        EXPECT_LT(waited, kFileDeadline + 1200ms);
+        EXPECT_GE(ticks, 20) << "the window's events stood still while the read waited";
+        if (c.trickle)
+            EXPECT_GE(feeder->written(), 2u);
+    }
+}
+
+// A pipe that gives a whole object shows it, without a watch on the pipe (it changes only while
+// being read). Read again when nothing writes into it any more, it keeps the last good view and
+// says why.
+TEST(ViewerWindow, AnObjectFromAPipeShowsAndAFailedReadKeepsItsView)
+{
+    if (!test::kHasFifos)
+        GTEST_SKIP() << "named pipes in the file system are not there on " << test::kSystemName;
+    ScratchDir dir;
+    const QString pipe = q(test::makeFifo(dir.file("pipe.b3d")));
+    const test::FailIfStuck stuck(30);
+    ViewerWindow window;
+    {
+        const test::PipeFeeder feeder(pipe.toStdString(), test::frontQuad(0), 0ms);
+        window.openFile(pipe);
+        ASSERT_TRUE(waitUntil([&] { return window.view()->scene() != nullptr; }));
+    }
+    EXPECT_EQ(faces(window), 1u);
+    EXPECT_EQ(status(window), "pipe.b3d: 1 face");
+    EXPECT_FALSE(window.watch().files().contains(pipe));
+    const Scene* const shown = window.view()->scene();
+
+    window.reload();
+    EXPECT_EQ(status(window), "Reading pipe.b3d...");
+    EXPECT_EQ(window.view()->scene(), shown);
+    ASSERT_TRUE(waitUntil([&] { return status(window) != "Reading pipe.b3d..."; }, 10000));
+    EXPECT_EQ(status(window), "Cannot read pipe.b3d: File took too long to read (showing the last good view)");
+    EXPECT_EQ(window.view()->scene(), shown);
 }
 
 }  // namespace

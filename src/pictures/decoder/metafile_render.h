@@ -14,6 +14,12 @@
 
 namespace morvel::picture {
 
+// The helper's memory limits under AddressSanitizer, which cannot run with a limit on address
+// space: an allocation above 1 GiB fails inside the decoder, as it would under the helper's
+// address-space limit, and 2 GiB resident ends the process. The fuzzers bound the decoders so too.
+inline constexpr const char* kSanitizerMemoryLimits =
+    "hard_rss_limit_mb=2048:max_allocation_size_mb=1024:allocator_may_return_null=1";
+
 // A picture as 32-bit pixels 0xffRRGGBB, row after row.
 struct Raster {
     int width = 0;

@@ -5,6 +5,7 @@
 
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <libwmf/ipa.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -12,6 +13,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 
 // libwmf (0.2.12) draws a glyph's bitmap even when FreeType failed to render it (a huge, thin,
 // turned glyph overflows FreeType's rasteriser), and so reads a bitmap that is not there. This
@@ -44,6 +47,38 @@ void mendHeader(std::string& b, const MetafileLayout& layout)
     le::putU32(b, header + 12, layout.largestRecordWords);
 }
 
+// How far beyond the picture, in picture sizes, text and bitmaps may reach and still be drawn.
+constexpr float kReach = 4;
+
+// Whether every one of these points (device units) is finite and within kReach pictures of it.
+bool withinReach(std::initializer_list<wmfD_Coord> points, const wmfD_Rect& picture)
+{
+    const float reach = kReach * std::max(picture.BR.x - picture.TL.x, picture.BR.y - picture.TL.y);
+    return std::all_of(points.begin(), points.end(), [&](const wmfD_Coord& p) {
+        // NaN fails every comparison.
+        return p.x >= picture.TL.x - reach && p.x <= picture.BR.x + reach && p.y >= picture.TL.y - reach
+            && p.y <= picture.BR.y + reach;
+    });
+}
+
+// libwmf's gd device fills a text's box scan line by scan line over all of its height, and
+// visits every pixel a bitmap is stretched over, none of it clipped to the picture. A font that
+// gives no size makes a text's box NaN (billions of lines: a 150-byte file kept libwmf busy for
+// minutes), and a box far beyond the picture costs as much while showing nothing. Such text and
+// bitmaps are left out, so that the work stays in proportion to the picture.
+bool textWithinReach(const wmfDrawText_t& text, const wmfD_Rect& picture)
+{
+    return std::isfinite(text.font_height) && std::isfinite(text.font_ratio)
+        && withinReach({text.pt, text.bbox.TL, text.bbox.TR, text.bbox.BL, text.bbox.BR}, picture);
+}
+
+bool bitmapWithinReach(const wmfBMP_Draw_t& bitmap, const wmfD_Rect& picture)
+{
+    const wmfD_Coord far{static_cast<float>(bitmap.pt.x + bitmap.crop.w * bitmap.pixel_width),
+                         static_cast<float>(bitmap.pt.y + bitmap.crop.h * bitmap.pixel_height)};
+    return withinReach({bitmap.pt, far}, picture);
+}
+
 class Player {
 public:
     Player()
@@ -55,7 +90,15 @@ public:
             if (api_ != nullptr)
                 wmf_api_destroy(api_);
             api_ = nullptr;
+            return;
         }
+        // Text and bitmaps pass the checks below on their way to the gd device.
+        auto* device = static_cast<wmfFunctionReference*>(api_->function_reference);
+        drawText_ = device->draw_text;
+        drawBitmap_ = device->bmp_draw;
+        api_->user_data = this;
+        device->draw_text = &Player::drawTextWithinReach;
+        device->bmp_draw = &Player::drawBitmapWithinReach;
     }
     ~Player()
     {
@@ -77,7 +120,22 @@ public:
     wmfAPI* api() const { return api_; }
 
 private:
+    static void drawTextWithinReach(wmfAPI* api, wmfDrawText_t* text)
+    {
+        const auto* player = static_cast<const Player*>(api->user_data);
+        if (textWithinReach(*text, WMF_GD_GetData(api)->bbox))
+            player->drawText_(api, text);
+    }
+    static void drawBitmapWithinReach(wmfAPI* api, wmfBMP_Draw_t* bitmap)
+    {
+        const auto* player = static_cast<const Player*>(api->user_data);
+        if (bitmapWithinReach(*bitmap, WMF_GD_GetData(api)->bbox))
+            player->drawBitmap_(api, bitmap);
+    }
+
     wmfAPI* api_ = nullptr;
+    void (*drawText_)(wmfAPI*, wmfDrawText_t*) = nullptr;
+    void (*drawBitmap_)(wmfAPI*, wmfBMP_Draw_t*) = nullptr;
 };
 
 // A rectangle with nothing else (METAHEADER, SETWINDOWORG, SETWINDOWEXT, RECTANGLE, META_EOF).

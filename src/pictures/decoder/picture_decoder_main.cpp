@@ -17,10 +17,7 @@
 
 // Under AddressSanitizer, which cannot run with a limit on address space, memory is limited
 // through its own options instead (the environment's options still win).
-extern "C" const char* __asan_default_options()
-{
-    return "hard_rss_limit_mb=2048:max_allocation_size_mb=1024:allocator_may_return_null=1";
-}
+extern "C" const char* __asan_default_options() { return morvel::picture::kSanitizerMemoryLimits; }
 
 namespace {
 

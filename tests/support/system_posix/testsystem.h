@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,9 @@ inline std::string makeFifo(const std::string& path)
         throw std::runtime_error("mkfifo failed for " + path);
     return path;
 }
+
+// A write into a pipe whose reader has gone fails (EPIPE) instead of ending the test program.
+inline void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 // Ends the whole test program (SIGALRM) when a block takes longer than the given seconds, so a
 // call that waits forever fails the run instead of hanging it.

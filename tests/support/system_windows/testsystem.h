@@ -42,6 +42,9 @@ inline std::string makeFifo(const std::string& path)
     throw std::runtime_error("no named pipes in the file system on Windows: " + path);
 }
 
+// A write into a pipe whose reader has gone fails there already.
+inline void ignoreBrokenPipes() {}
+
 // Ends the whole test program when a block takes longer than the given seconds, so a call that
 // waits forever fails the run instead of hanging it.
 class FailIfStuck {
