@@ -1,9 +1,11 @@
 // mapped_window_probe PROGRAM [ARG...]: starts PROGRAM and prints, in milliseconds, the time from
-// just before the start to the moment the X server maps its first top-level window; then ends
-// the program. Used by startup.sh. Exit code 1 when no window appears within 20 seconds.
+// just before the start to the moment the X server maps its first top-level window, and the CPU
+// time (user and system, all its threads) the program had used by then; then ends the program.
+// Used by startup.sh. Exit code 1 when no window appears within 20 seconds.
 #include <X11/Xlib.h>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -63,13 +65,17 @@ int main(int argc, char** argv)
         if (mapped < 0)
             poll(&connection, 1, 50);
     }
+    // Killed at once, the program uses next to no CPU time after the mapping.
     kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    rusage usage{};
+    wait4(child, nullptr, 0, &usage);
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                       + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     XCloseDisplay(display);
     if (mapped < 0) {
         std::fprintf(stderr, "mapped_window_probe: %s mapped no window\n", argv[1]);
         return 1;
     }
-    std::printf("%.3f\n", mapped - started);
+    std::printf("%.3f %.3f\n", mapped - started, cpu);
     return 0;
 }
