@@ -1,4 +1,5 @@
-// The yardstick of startup.sh: the least a Qt Widgets program does to show a main window.
+// The yardstick of startup.sh: the least a Qt Widgets program does to show a main window, at the
+// size of Morvel's (its designed outer size, which is the client size with no window manager).
 #include <QApplication>
 #include <QMainWindow>
 
@@ -6,6 +7,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QMainWindow window;
+    window.resize(314, 575);
     window.show();
     return app.exec();
 }

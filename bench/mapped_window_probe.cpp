@@ -1,6 +1,7 @@
 // mapped_window_probe PROGRAM [ARG...]: starts PROGRAM and prints, in milliseconds, the time from
-// just before the start to the moment the X server maps its first top-level window; then ends
-// the program. Used by startup.sh. Exit code 1 when no window appears within 20 seconds.
+// just before the start to the moment the X server maps its first top-level window, and the CPU
+// time (user and system, all its threads) the program had used when the probe saw the mapping;
+// then ends the program. Used by startup.sh. Exit code 1 when no window appears within 20 seconds.
 #include <X11/Xlib.h>
 
 #include <poll.h>
@@ -13,10 +14,10 @@
 
 namespace {
 
-double nowMs()
+double nowMs(clockid_t clock = CLOCK_MONOTONIC)
 {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
@@ -51,14 +52,25 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The program's CPU clock, read while it still runs: its time at exit would include the
+    // ending itself, which costs a bigger program more.
+    clockid_t childCpu{};
+    if (clock_getcpuclockid(child, &childCpu) != 0) {
+        std::fprintf(stderr, "mapped_window_probe: no CPU clock of the program\n");
+        kill(child, SIGKILL);
+        return 2;
+    }
     double mapped = -1;
+    double cpu = -1;
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
     while (mapped < 0 && nowMs() - started < 20000) {
         while (mapped < 0 && XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && event.xmap.event == root && !event.xmap.override_redirect)
+            if (event.type == MapNotify && event.xmap.event == root && !event.xmap.override_redirect) {
                 mapped = nowMs();
+                cpu = nowMs(childCpu);
+            }
         }
         if (mapped < 0)
             poll(&connection, 1, 50);
@@ -70,6 +82,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mapped_window_probe: %s mapped no window\n", argv[1]);
         return 1;
     }
-    std::printf("%.3f\n", mapped - started);
+    std::printf("%.3f %.3f\n", mapped - started, cpu);
     return 0;
 }

@@ -2,7 +2,8 @@
 # Start-up time of Morvel against a bare Qt main window (bench/bare_window.cpp): each is started
 # in turn, PAIRS times, under Xvfb without a window manager, and timed from its start to the
 # mapping of its window (bench/mapped_window_probe.cpp). Prints both medians and the median of
-# the pairs' ratios. A figure to watch, not a pass/fail check.
+# the pairs' ratios, of wall time and of the CPU time each had used by then (on a busy machine
+# the CPU figures are the steadier). A figure to watch, not a pass/fail check.
 #   bench/startup.sh [BUILD_DIR] [PAIRS]      (defaults: build, 20; needs the benchmarks built)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,12 +40,13 @@ for ((i = 0; i < pairs; i++)); do
   else
     m=$("$probe" "$morvel"); b=$("$probe" "$bare")
   fi
-  echo "$m $b" >>"$work/times"
+  echo "$m $b" >>"$work/times"  # morvel wall, morvel CPU, bare wall, bare CPU
 done
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-m=$(awk '{ print $1 }' "$work/times" | median)
-b=$(awk '{ print $2 }' "$work/times" | median)
-r=$(awk '{ print $1 / $2 }' "$work/times" | median)
+column() { awk -v c="$1" '{ print $c }' "$work/times" | median; }
+ratio() { awk -v m="$1" -v b="$2" '{ print $m / $b }' "$work/times" | median; }
 printf 'start-up to mapped window, median of %d interleaved pairs: morvel %.1f ms, bare Qt window %.1f ms, ratio %.2f\n' \
-  "$pairs" "$m" "$b" "$r"
+  "$pairs" "$(column 1)" "$(column 3)" "$(ratio 1 3)"
+printf 'CPU time used by then, median: morvel %.1f ms, bare Qt window %.1f ms, ratio %.2f\n' \
+  "$(column 2)" "$(column 4)" "$(ratio 2 4)"

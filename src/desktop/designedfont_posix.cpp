@@ -1,4 +1,9 @@
 #include "desktop/designedcontrols.h"
+#include "desktop/designedfont.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <clocale>
 
 namespace morvel {
 
@@ -9,6 +14,27 @@ QString designedFontFace()
     // by name, it is found at once, where a missing face has the font system search all fonts
     // for a stand-in.
     return QStringLiteral("Liberation Sans");
+}
+
+FontSystemStart::FontSystemStart()
+{
+    // The locale the application object sets, set before the reader parses numbers in the
+    // configuration; the application object's setting it again changes nothing.
+    std::setlocale(LC_ALL, "");
+    // The configuration Qt's font database asks for with FcInit too: whichever comes second finds
+    // it loaded (fontconfig installs it atomically).
+    reader_ = std::thread([] { FcInit(); });
+}
+
+FontSystemStart::~FontSystemStart()
+{
+    wait();
+}
+
+void FontSystemStart::wait()
+{
+    if (reader_.joinable())
+        reader_.join();
 }
 
 }  // namespace morvel

@@ -17,7 +17,8 @@ namespace morvel {
 
 namespace {
 
-// The texture window first, then the main window: the reverse order of creation.
+// The texture window (if it was ever opened) first, then the main window: the reverse order of
+// creation.
 void destroyWindows()
 {
     delete Form2;
@@ -36,8 +37,7 @@ void startMorvel(const QString& projectFile)
     QApplication::setWindowIcon(programIcon());
     QApplication::setDesktopFileName(QStringLiteral("morvel"));
     QApplication::setStyle(new StartUpStyle);
-    Form1 = new TForm1;
-    Form2 = new TForm2(Form1);  // hidden until a panel button opens it
+    Form1 = new TForm1;  // the texture window is made when a panel button first opens it
     Form1->show();
     if (!projectFile.isEmpty())
         Form1->OpenProject(projectFile);

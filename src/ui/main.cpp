@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "core/messages.h"
 #include "core/projectgeneration.h"
+#include "desktop/designedfont.h"
 #include "desktop/guardedapplication.h"
 #include "ui/application.h"
 
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
         return generate(commandLine);
     }
 
+    morvel::FontSystemStart fonts;  // read while the application object starts
     morvel::GuardedApplication app(argc, argv);
     commandLine.parser.process(app);
     const QStringList projects = commandLine.parser.positionalArguments();
@@ -106,5 +108,6 @@ int main(int argc, char** argv)
         std::fputs("morvel: one PROJECT at most, and --output only with --generate\n", stderr);
         return 1;
     }
+    fonts.wait();
     return morvel::runMorvel(projects.value(0));
 }

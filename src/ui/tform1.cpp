@@ -230,8 +230,11 @@ void TForm1::Button1Click()
 
 void TForm1::openTextureWindow(QPushButton* TForm1::*button)
 {
-    morvel::guarded([button] {
+    morvel::guarded([this, button] {
         CurrentSide = sideOf(button);
+        // Made when a panel first needs it rather than at start-up, which it would only slow.
+        if (Form2 == nullptr)
+            Form2 = new TForm2(this);
         Form2->exec();
     });
 }

@@ -71,6 +71,12 @@ TForm2::TForm2(QWidget* parent)
     morvel::placeDesignedWindow(*this, OuterPosition, OuterSize);
 }
 
+TForm2::~TForm2()
+{
+    if (Form2 == this)
+        Form2 = nullptr;
+}
+
 void TForm2::createControls()
 {
     // Controls stand at fixed client positions; no layout, so resizing moves and stretches nothing.

@@ -26,6 +26,9 @@ class TForm2 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm2(QWidget* parent = nullptr);
+    // Made by the main window as its child, the program's texture window can go with it: Form2
+    // then no longer points to it.
+    ~TForm2() override;
 
     // Handlers; each reports its own failure through the error box.
     void FormShow();
@@ -81,7 +84,8 @@ private:
     void loadPicture();
 };
 
-// Created hidden at start-up, after the main window; serves every panel for the whole run.
+// Made by the main window when a panel button first opens it (null until then); serves every
+// panel for the rest of the run.
 extern TForm2* Form2;
 
 // The selection by mouse, program-wide: it survives closing and showing the window again.

@@ -79,6 +79,10 @@ TEST(ProgramIcon, DrawsAtTheSizesWindowsAsk)
             for (int x = 0; x < image.width() && !opaque; ++x)
                 opaque = qAlpha(image.pixel(x, y)) == 255;
         EXPECT_TRUE(opaque);
+        // Pixel for pixel the PNG of that size, as an icon made from the PNG would draw it.
+        QIcon fromPicture;
+        fromPicture.addPixmap(QPixmap::fromImage(QImage(QStringLiteral(":/test/morvel-%1.png").arg(side))));
+        EXPECT_EQ(image, fromPicture.pixmap(side, side).toImage());
     }
 }
 

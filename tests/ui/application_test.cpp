@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -47,10 +48,15 @@ TEST(Application, StartsWithTheMainWindowAndEndsWithCodeZeroOnClose)
         // The title, which the message boxes and the error box take as their caption.
         EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Morvel"));
         ASSERT_NE(Form1, nullptr);
-        ASSERT_NE(Form2, nullptr);
         EXPECT_TRUE(Form1->isVisible());
         EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Morvel"));
+        // The texture window is made when a panel button first opens it, and then kept.
+        EXPECT_EQ(Form2, nullptr);
+        QTimer::singleShot(0, [] { Form2->reject(); });
+        Form1->findChild<QPushButton*>(QStringLiteral("Button3"))->click();
+        ASSERT_NE(Form2, nullptr);
         EXPECT_FALSE(Form2->isVisible());
+        EXPECT_EQ(Form2->parentWidget(), Form1);
         // The program's icon on every window and dialog, none setting one of its own.
         EXPECT_FALSE(QApplication::windowIcon().isNull());
         EXPECT_EQ(Form1->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
