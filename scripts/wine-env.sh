@@ -29,11 +29,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   (
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-      "$WINE" wineboot --init >/dev/null 2>&1 || true
+      "$WINE" wineboot --init </dev/null >/dev/null 2>&1 || true
       "$WINESERVER" -w
       # Without a window manager (Xvfb), Wine's own window management saves seconds a window.
       "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
-"$WINESERVER" -p60 2>/dev/null || true
+"$WINESERVER" -p60 </dev/null >/dev/null 2>&1 || true

@@ -10,13 +10,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <optional>
 #include <vector>
 #include <cstring>
 #include <functional>
 #include <fstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace morvel {
 namespace {
@@ -910,40 +908,24 @@ constexpr bool kAddressSanitizer = false;
 
 // Makes text in a child process whose address space is limited to limitBytes and reads it; the
 // child's exit code: 0 when the object read with the expected first problem (none when it is
-// empty), 1 when not (the first problem written to the pipe), 2 when reading threw.
-int readUnderLimit(const std::function<std::string()>& makeText, ObjectSyntax syntax, std::size_t limitBytes,
-                   const std::string& expectedProblem, std::string& failure)
+// empty), 1 when not (the first problem reported), 2 when reading threw. Empty where the system
+// cannot limit a child so.
+std::optional<int> readUnderLimit(const std::function<std::string()>& makeText, ObjectSyntax syntax,
+                                  std::size_t limitBytes, const std::string& expectedProblem, std::string& failure)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        const rlimit limit{limitBytes, limitBytes};
-        ::setrlimit(RLIMIT_AS, &limit);
-        try {
-            const ObjectFile object = readObject(makeText(), "", syntax);
-            const bool expected = expectedProblem.empty()
-                                      ? object.problems.empty()
-                                      : !object.problems.empty() && object.problems[0].message == expectedProblem;
-            if (!expected && !object.problems.empty())
-                (void)!::write(fds[1], object.problems[0].message.data(), object.problems[0].message.size());
-            ::_exit(expected ? 0 : 1);
-        } catch (const std::exception& e) {
-            (void)!::write(fds[1], e.what(), std::strlen(e.what()));
-            ::_exit(2);
-        }
-    }
-    ::close(fds[1]);
-    char buffer[512];
-    ssize_t n = 0;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        failure.append(buffer, std::size_t(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::optional<test::ChildRun> run = test::runWithAddressLimit(limitBytes, [&](std::string& report) {
+        const ObjectFile object = readObject(makeText(), "", syntax);
+        const bool expected = expectedProblem.empty()
+                                  ? object.problems.empty()
+                                  : !object.problems.empty() && object.problems[0].message == expectedProblem;
+        if (!expected && !object.problems.empty())
+            report = object.problems[0].message;
+        return expected ? 0 : 1;
+    });
+    if (!run)
+        return std::nullopt;
+    failure += run->report;
+    return run->exitCode;
 }
 
 // Memory in proportion to the text: 200 MB of "[MeshBuilder]" lines, or one line of 250 MB of
@@ -952,6 +934,8 @@ TEST(ObjectReaderBudget, LargeHostileTextReadsWithinTwoGigabytes)
 {
     if (kAddressSanitizer)
         GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+    if (!test::kCanLimitChildAddressSpace)
+        GTEST_SKIP() << "a child process under an address-space limit is not made on " << test::kSystemName;
     std::string failure;
     const auto meshes = [] {
         std::string text;

@@ -2,6 +2,7 @@
 // the regions it reports for repainting. Real files in a temporary folder.
 
 #include "core/error.h"
+#include "support/testsupport.h"
 #include "ui/drawingsurface.h"
 
 #include <QDir>
@@ -10,9 +11,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -83,8 +81,7 @@ protected:
     // Gives the file another modification time without changing its size or place.
     static void touch(const std::string& path, long nanoseconds)
     {
-        const timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, nanoseconds}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        morvel::test::setModifiedTime(path, 1'700'000'000, nanoseconds);
     }
 
     QTemporaryDir dir;
@@ -111,13 +108,13 @@ TEST_F(DrawingSurfaceTest, AnUnchangedFileIsNotDecodedAgain)
 TEST_F(DrawingSurfaceTest, AChangedOrReplacedFileIsDecodedAgain)
 {
     const std::string path = file("car.bmp", 64, 32);
-    touch(path, 1);
+    touch(path, 100);
     picture.LoadFromFile(path);
     qint64 decoded = picture.CleanImage().cacheKey();
 
     // Rewritten in place with the same size; only the time's nanoseconds tell.
     file("car.bmp", 64, 32, 0xff30a050);
-    touch(path, 2);
+    touch(path, 200);
     picture.LoadFromFile(path);
     EXPECT_NE(picture.CleanImage().cacheKey(), decoded);
     EXPECT_EQ(picture.CleanImage().pixel(1, 1), 0xff30a050);

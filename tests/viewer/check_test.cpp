@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
 
 namespace morvel {
 namespace {
@@ -28,20 +27,8 @@ struct CheckRun {
 // collects what it prints on standard output and on standard error.
 CheckRun check(const std::string& folder, const std::string& arguments, const std::string& option = "--check ")
 {
-    const std::string errFile = folder + "/.stderr";
-    const std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
-                                MORVEL_VIEW + "' " + option + arguments + " 2>'" + errFile + "'";
     CheckRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        run.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = test::readBytes(errFile);
-    std::remove(errFile.c_str());
+    run.exitCode = test::runProgram(folder, MORVEL_VIEW, option + arguments, run.out, run.err);
     return run;
 }
 

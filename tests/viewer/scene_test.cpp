@@ -11,14 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace morvel {
 namespace {
@@ -219,16 +218,6 @@ std::string rleBitmap(int width, int height)
     return b + runs;
 }
 
-long addressSpaceKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmSize:", 0) == 0)
-            return std::stol(line.substr(7));
-    }
-    return 0;
-}
-
 // A 3 KB object names one 1 KB bitmap of 8192 x 8192 with 32 transparent colours: the file is
 // decoded once, and loading stays within 400 MB more address space; whatever the budget leaves
 // out is a problem that names the picture. Run in a child process under RLIMIT_AS.
@@ -247,39 +236,22 @@ TEST(SceneFromObject, OnePictureWithManyTransparentColoursIsDecodedOnceWithinThe
     ASSERT_LT(object.size(), 4096u);
     test::writeBytes(dir.file("bomb.b3d"), object);
 
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(fds[0]);
-        const rlim_t limit = rlim_t(addressSpaceKiB() + 400 * 1000) * 1024;
-        const rlimit asLimit{limit, limit};
-        ::setrlimit(RLIMIT_AS, &asLimit);
-        std::string report;
-        try {
+    if (!test::kCanLimitChildAddressSpace)
+        GTEST_SKIP() << "a child process under an address-space limit is not made on " << test::kSystemName;
+    const std::optional<test::ChildRun> run =
+        test::runWithAddressLimit(test::addressSpaceBytes() + std::size_t{400} * 1000 * 1024, [&](std::string& out) {
             const Scene scene = loadScene(QString::fromStdString(dir.file("bomb.b3d")));
             int textured = 0;
             for (const SceneFace& f : scene.faces)
                 textured += f.texture >= 0 ? 1 : 0;
-            report = std::to_string(textured) + " " + std::to_string(scene.problems.size()) + "\n";
+            out = std::to_string(textured) + " " + std::to_string(scene.problems.size()) + "\n";
             for (const ObjectProblem& p : scene.problems)
-                report += p.message + "\n";
-        } catch (const std::exception& e) {
-            report = std::string("failed ") + e.what();
-        }
-        [[maybe_unused]] const auto written = ::write(fds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, std::size_t(n));
-    ::close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << report;
+                out += p.message + "\n";
+            return 0;
+        });
+    ASSERT_TRUE(run);
+    const std::string& report = run->report;
+    ASSERT_EQ(run->exitCode, 0) << report;
     int textured = -1;
     int problems = -1;
     ASSERT_EQ(std::sscanf(report.c_str(), "%d %d", &textured, &problems), 2) << report;
@@ -438,7 +410,7 @@ TEST(SceneFromObject, PreparedPicturesAreKeptWhileTheirFileStaysTheSame)
     // b.png rewritten: only it is decoded again.
     QImage green(4, 2, QImage::Format_RGB32);
     green.fill(Qt::green);
-    ::usleep(20000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(green.save(QString::fromStdString(dir.file("b.png"))));
     PendingScene changed = startScene(object, cache);
     EXPECT_FALSE(changed.complete);

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "support/testsupport.h"
 
 #include <cstdint>
 #include <cstring>
@@ -157,15 +157,6 @@ TEST(TexelMemory, BlocksAreApartAlignedAndGivenBackWhole)
     EXPECT_EQ(texelmemory::reserved(), before);
 }
 
-// Resident memory of the process, in bytes.
-std::size_t residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::size_t size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * std::size_t(::sysconf(_SC_PAGESIZE));
-}
-
 // A block given back while its neighbour is still taken gives its memory back to the system at
 // once, not only when the whole region is free.
 TEST(TexelMemory, AGapGivesItsMemoryBack)
@@ -179,9 +170,9 @@ TEST(TexelMemory, AGapGivesItsMemoryBack)
     auto* gone = static_cast<unsigned char*>(texelmemory::take(Block));
     std::memset(kept, 1, Block);
     std::memset(gone, 2, Block);
-    const std::size_t before = residentBytes();
+    const std::size_t before = test::residentBytes();
     texelmemory::give(gone, Block);
-    EXPECT_LE(residentBytes() + Block - (std::size_t{4} << 20), before);
+    EXPECT_LE(test::residentBytes() + Block - (std::size_t{4} << 20), before);
     EXPECT_EQ(kept[Block - 1], 1);
     texelmemory::give(kept, Block);
 }

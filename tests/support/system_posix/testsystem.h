@@ -2,13 +2,22 @@
 // The system's part of the test helpers (testsupport.h), Linux and other POSIX systems. CMake
 // puts this folder or system_windows/ on the tests' include path.
 
+#include <array>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace morvel::test {
@@ -65,5 +74,101 @@ inline void setMode(const std::string& path, unsigned mode)
 // Sets or removes an environment variable of the test program.
 inline void setVariable(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
 inline void unsetVariable(const std::string& name) { ::unsetenv(name.c_str()); }
+
+// Gives a file another modification time, to the nanosecond, leaving its access time.
+inline void setModifiedTime(const std::string& path, std::int64_t seconds, long nanoseconds)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), nanoseconds}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        throw std::runtime_error("utimensat failed for " + path);
+}
+
+// The process's resident memory and its address space, in bytes.
+inline std::size_t residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+inline std::size_t addressSpaceBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0;
+    statm >> size;
+    return size * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// Whether runWithAddressLimit can run a test body in a child under an address-space limit.
+inline constexpr bool kCanLimitChildAddressSpace = true;
+
+// What a child process left: its exit code (-1 when a signal ended it) and what it reported.
+struct ChildRun {
+    int exitCode = -1;
+    std::string report;
+};
+
+// Runs body in a child process whose address space is limited to limitBytes; body fills in the
+// report and returns the child's exit code. Empty where a system cannot do this.
+inline std::optional<ChildRun> runWithAddressLimit(std::size_t limitBytes, const std::function<int(std::string&)>& body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::close(fds[0]);
+        const rlimit limit{limitBytes, limitBytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+        std::string report;
+        int code = 3;
+        try {
+            code = body(report);
+        } catch (const std::exception& e) {
+            report = std::string("failed: ") + e.what();
+            code = 2;
+        }
+        for (std::size_t done = 0; done < report.size();) {
+            const ssize_t n = ::write(fds[1], report.data() + done, report.size() - done);
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
+        }
+        ::_exit(code);
+    }
+    ::close(fds[1]);
+    ChildRun run;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        run.report.append(buffer, std::size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// Runs a program through the shell in folder with no display and no platform chosen: its exit
+// code, and what it wrote on standard output and standard error. arguments are plain words.
+inline int runProgram(const std::string& folder, const std::string& program, const std::string& arguments,
+                      std::string& out, std::string& err)
+{
+    const std::string errFile = folder + "/.stderr";
+    const std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                                program + "' " + arguments + " 2>'" + errFile + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("popen failed");
+    std::array<char, 4096> buffer{};
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        out.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    std::ifstream errors(errFile, std::ios::binary);
+    err.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+    std::remove(errFile.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace morvel::test

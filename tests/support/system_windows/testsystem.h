@@ -2,7 +2,24 @@
 // The system's part of the test helpers (testsupport.h), Windows. CMake puts this folder or
 // system_posix/ on the tests' include path.
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <psapi.h>
+// Old 16-bit pointer words that windows.h still defines; tests use them as names.
+#undef near
+#undef far
+
+#include <array>
 #include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -91,5 +108,79 @@ inline void setMode(const std::string& path, unsigned mode)
 // Sets or removes an environment variable of the test program.
 inline void setVariable(const std::string& name, const std::string& value) { ::_putenv_s(name.c_str(), value.c_str()); }
 inline void unsetVariable(const std::string& name) { ::_putenv_s(name.c_str(), ""); }
+
+// Gives a file another modification time; Windows keeps it in steps of 100 ns.
+inline void setModifiedTime(const std::string& path, std::int64_t seconds, long nanoseconds)
+{
+    const std::wstring wide = std::filesystem::u8path(path).wstring();
+    HANDLE file = ::CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open " + path);
+    // 100 ns steps since 1601; the Unix epoch is 11644473600 s later.
+    const std::uint64_t ticks = std::uint64_t(seconds + 11'644'473'600LL) * 10'000'000u + std::uint64_t(nanoseconds / 100);
+    FILETIME written{DWORD(ticks & 0xffffffffu), DWORD(ticks >> 32)};
+    const bool set = ::SetFileTime(file, nullptr, nullptr, &written);
+    ::CloseHandle(file);
+    if (!set)
+        throw std::runtime_error("cannot set the time of " + path);
+}
+
+// The process's resident memory (its working set) and its address space (committed), in bytes.
+inline std::size_t residentBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    ::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    return counters.WorkingSetSize;
+}
+inline std::size_t addressSpaceBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    ::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PagefileUsage;
+}
+
+// Whether runWithAddressLimit can run a test body in a child under an address-space limit.
+inline constexpr bool kCanLimitChildAddressSpace = false;
+
+// What a child process left: its exit code and what it reported.
+struct ChildRun {
+    int exitCode = -1;
+    std::string report;
+};
+
+// A test body cannot be run in a forked child here (there is no fork); tests that need an
+// address-space limit skip on Windows.
+inline std::optional<ChildRun> runWithAddressLimit(std::size_t, const std::function<int(std::string&)>&)
+{
+    return std::nullopt;
+}
+
+// Runs a program through cmd in folder: its exit code, and what it wrote on standard output and
+// standard error. arguments are plain words.
+inline int runProgram(const std::string& folder, const std::string& program, const std::string& arguments,
+                      std::string& out, std::string& err)
+{
+    const std::string errFile = folder + "\\.stderr";
+    // The program's name may be a path from the build's side (/work/...): made whole here, before
+    // the command changes folder, it names the drive too.
+    const std::string whole = std::filesystem::absolute(std::filesystem::u8path(program)).string();
+    const std::string command = "cd /d \"" + folder + "\" && \"" + whole + "\" " + arguments + " 2>\"" + errFile + "\"";
+    FILE* pipe = ::_popen(command.c_str(), "rb");
+    if (!pipe)
+        throw std::runtime_error("_popen failed");
+    std::array<char, 4096> buffer{};
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        out.append(buffer.data(), n);
+    const int status = ::_pclose(pipe);
+    std::ifstream errors(errFile, std::ios::binary);
+    err.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+    errors.close();
+    std::remove(errFile.c_str());
+    // The console's line ends are CR LF; the tests compare plain lines.
+    for (std::string* text : {&out, &err})
+        std::erase(*text, '\r');
+    return status;
+}
 
 }  // namespace morvel::test
