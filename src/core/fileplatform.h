@@ -35,4 +35,7 @@ std::unique_ptr<ReplaceFileOutput::Target> openReplaceTarget(const std::string& 
 // The folder part of a file name as this system writes it ("." when there is none).
 std::string folderOf(const std::string& path);
 
+// Whether the system's file names ignore letter case (A.png and a.png name one file).
+bool fileNamesIgnoreCase();
+
 }  // namespace morvel

@@ -419,4 +419,6 @@ std::unique_ptr<ReplaceFileOutput::Target> openReplaceTarget(const std::string& 
     return std::make_unique<PosixTarget>(fileName);
 }
 
+bool fileNamesIgnoreCase() { return false; }
+
 }  // namespace morvel

@@ -306,4 +306,6 @@ std::unique_ptr<ReplaceFileOutput::Target> openReplaceTarget(const std::string& 
     return std::make_unique<WindowsTarget>(fileName);
 }
 
+bool fileNamesIgnoreCase() { return true; }
+
 }  // namespace morvel

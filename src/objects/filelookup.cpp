@@ -1,5 +1,6 @@
 #include "objects/filelookup.h"
 
+#include "core/fileplatform.h"
 #include "core/utf8.h"
 #include "core/utf8path.h"
 #include "objects/loosenumber.h"
@@ -122,17 +123,24 @@ std::optional<std::string> findOne(const std::string& folder, std::string_view n
             continue;
         }
         const fs::path exact = current / pathFromUtf8(part);
+        // Where the file system ignores case, the name as written opens the file under any
+        // spelling; the folder's listing gives the file's own, so that one file has one name.
+        const bool listingFirst = fileNamesIgnoreCase();
         if (last) {
-            if (fs::is_regular_file(exact, ec))
+            if (!listingFirst && fs::is_regular_file(exact, ec))
                 return utf8FromPath(exact);
             if (const auto other = entryIgnoringCase(current, part, false))
                 return utf8FromPath(*other);
+            if (listingFirst && fs::is_regular_file(exact, ec))
+                return utf8FromPath(exact);
             return std::nullopt;
         }
-        if (fs::is_directory(exact, ec))
+        if (!listingFirst && fs::is_directory(exact, ec))
             current = exact;
         else if (const auto other = entryIgnoringCase(current, part, true))
             current = *other;
+        else if (listingFirst && fs::is_directory(exact, ec))
+            current = exact;
         else
             return std::nullopt;  // nothing below a folder that is not there
     }

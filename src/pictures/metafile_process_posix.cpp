@@ -74,7 +74,7 @@ HelperRun runHelper(const std::string& helper, std::string_view bytes, const Met
     }
 
     QProcess process;
-    process.setProgram(QFile::decodeName(helper.c_str()));
+    process.setProgram(QString::fromStdString(helper));
     process.setStandardOutputFile(QStringLiteral("/proc/self/fd/%1").arg(outputFd));
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setChildProcessModifier([cpuSeconds = limits.cpuSeconds, parent = ::getpid()] {

@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "core/messages.h"
 #include "core/projectgeneration.h"
+#include "desktop/commandarguments.h"
 #include "desktop/designedfont.h"
 #include "desktop/guardedapplication.h"
 #include "ui/application.h"
@@ -48,15 +49,6 @@ struct CommandLine {
     }
 };
 
-// The arguments as Qt's application object would see them, before one exists.
-QStringList argumentsOf(int argc, char** argv)
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
-
 int generate(const CommandLine& commandLine)
 {
     const QStringList projects = commandLine.parser.positionalArguments();
@@ -66,10 +58,10 @@ int generate(const CommandLine& commandLine)
     }
     std::optional<std::string> output;
     if (commandLine.parser.isSet(commandLine.output))
-        output = QFile::encodeName(commandLine.parser.value(commandLine.output)).toStdString();
+        output = commandLine.parser.value(commandLine.output).toStdString();
     std::string failure;
     try {
-        morvel::GenerateFromProject(QFile::encodeName(projects.constFirst()).toStdString(), output);
+        morvel::GenerateFromProject(projects.constFirst().toStdString(), output);
         return 0;
     } catch (const std::exception& e) {
         failure = e.what();
@@ -90,7 +82,7 @@ int main(int argc, char** argv)
     CommandLine commandLine;
     // A first look, before any application object exists, decides whether a window is needed;
     // options of Qt's own (-style, -platform) are not known here and are left for the second.
-    commandLine.parser.parse(argumentsOf(argc, argv));
+    commandLine.parser.parse(morvel::commandArguments(argc, argv));
     const bool windowless = commandLine.parser.isSet(commandLine.generate) || commandLine.parser.isSet(commandLine.help)
                             || commandLine.parser.isSet(QStringLiteral("help-all"))
                             || commandLine.parser.isSet(commandLine.version);

@@ -48,7 +48,7 @@ std::uint8_t sideOf(QPushButton* TForm1::*button)
 
 std::string fileSystemName(const QString& fileName)
 {
-    return QFile::encodeName(fileName).toStdString();
+    return fileName.toStdString();
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ std::array<QLineEdit*, 8> TForm2::cornerFields() const
 
 std::string TForm2::pictureName() const
 {
-    return QFile::encodeName(Edit1->text()).toStdString();
+    return Edit1->text().toStdString();
 }
 
 void TForm2::loadPicture()
@@ -207,7 +207,7 @@ void TForm2::FormShow()
         const tkep& entry = SideTextures.at(CurrentSide);
         Label5->setText(QString::fromUtf8(SideNames.at(CurrentSide)));
         Label5->adjustSize();
-        Edit1->setText(QFile::decodeName(entry.PictureName.c_str()));
+        Edit1->setText(QString::fromStdString(entry.PictureName));
         const std::array<std::int32_t, 8> corners = {entry.X1, entry.Y1, entry.X2, entry.Y2,
                                                      entry.X3, entry.Y3, entry.X4, entry.Y4};
         const std::array<QLineEdit*, 8> fields = cornerFields();

@@ -6,6 +6,7 @@
 // application and needs no display (objectcheck.h). Exit code 1 when any error was found, 2 on
 // wrong use.
 #include "core/error.h"
+#include "desktop/commandarguments.h"
 #include "desktop/guard.h"
 #include "desktop/guardedapplication.h"
 #include "desktop/programicon.h"
@@ -46,6 +47,7 @@ constexpr const char* kCheckUsage = "usage: morvel-view --check PATH...\n"
 int check(int argc, char** argv)
 {
     morvel::dropToolkitMessages();
+    const QStringList arguments = morvel::commandArguments(argc, argv);
     QStringList paths;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
@@ -57,7 +59,7 @@ int check(int argc, char** argv)
             std::fprintf(stderr, "morvel-view: unknown option %s with --check\n%s", arg, kCheckUsage);
             return 2;
         } else {
-            paths.append(QFile::decodeName(arg));
+            paths.append(arguments.value(i));
         }
     }
     if (paths.isEmpty()) {

@@ -129,7 +129,7 @@ QImage decodeWithQt(const std::string& bytes, QImage into = {})
 
 std::string readPicture(const QString& path)
 {
-    const std::string name = QFile::encodeName(path).toStdString();
+    const std::string name = path.toStdString();
     WholeFile file = readWholeFile(name, MaxPictureFileBytes, FileKinds::RegularOnly);
     switch (file.status) {
     case WholeFileStatus::Read: break;
@@ -305,7 +305,7 @@ Scene geometryOf(const ObjectFile& object, std::vector<PendingScene::Picture>& p
 
     const auto pictureOf = [&](const std::string& path, const std::string& name, int line,
                                const std::optional<ObjectColor>& key) {
-        const QString qpath = QFile::decodeName(path.c_str());
+        const QString qpath = QString::fromStdString(path);
         if (std::find(scene.texturePaths.begin(), scene.texturePaths.end(), qpath) == scene.texturePaths.end())
             scene.texturePaths.push_back(qpath);
         std::optional<std::array<int, 3>> keyValue;
@@ -459,14 +459,14 @@ Scene buildScene(const ObjectFile& object, const PictureBudget& budget)
 
 Scene loadScene(const QString& fileName, const PictureBudget& budget)
 {
-    return buildScene(readObjectFile(QFile::encodeName(fileName).toStdString()), budget);
+    return buildScene(readObjectFile(fileName.toStdString()), budget);
 }
 
 PictureCache::Key PictureCache::keyOf(const QString& path, const std::optional<ObjectColor>& transparent)
 {
     Key key{path, -1, 0, transparent};
     std::error_code error;
-    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    const std::filesystem::path file(path.toStdString());
     const auto size = std::filesystem::file_size(file, error);
     if (error)
         return key;
@@ -507,7 +507,7 @@ std::size_t PictureCache::size() const
 
 PendingScene startScene(const QString& fileName, PictureCache& cache, const PictureBudget& budget)
 {
-    const ObjectFile object = readObjectFile(QFile::encodeName(fileName).toStdString());
+    const ObjectFile object = readObjectFile(fileName.toStdString());
     PendingScene pending;
     pending.budget = budget;
     pending.scene = std::make_shared<Scene>(geometryOf(object, pending.pictures));

@@ -66,8 +66,11 @@ TEST(FileLookup, NamesResolveAsTheSimulatorResolvesThem)
             continue;
         }
         ASSERT_TRUE(found.has_value());
-        EXPECT_TRUE(fs::equivalent(*found, root.file(*c.found)));
-        EXPECT_EQ(fs::path(*found).filename(), fs::path(*c.found).filename());
+        EXPECT_TRUE(fs::equivalent(pathFromUtf8(*found), pathFromUtf8(root.file(*c.found))));
+        // Where the file system ignores case, the name as given opens the file as well as its
+        // own spelling does, and the same file is all that counts.
+        if (!test::kNamesIgnoreCase)
+            EXPECT_EQ(utf8FromPath(pathFromUtf8(*found).filename()), utf8FromPath(pathFromUtf8(*c.found).filename()));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/fieldtexts.h"
+#include "core/utf8path.h"
 
 #include <gtest/gtest.h>
 
@@ -50,15 +51,19 @@ public:
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 
-    std::string path() const { return path_.string(); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // Names are UTF-8, as in the program, on every system.
+    std::string path() const { return utf8FromPath(path_); }
+    std::string file(const std::string& name) const
+    {
+        return utf8FromPath((path_ / pathFromUtf8(name)).make_preferred());
+    }
 
     // Names of everything in the folder (hidden files too).
     std::set<std::string> names() const
     {
         std::set<std::string> result;
         for (const auto& entry : std::filesystem::directory_iterator(path_))
-            result.insert(entry.path().filename().string());
+            result.insert(utf8FromPath(entry.path().filename()));
         return result;
     }
 
@@ -68,7 +73,7 @@ private:
 
 inline std::string readBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathFromUtf8(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -76,7 +81,7 @@ inline std::string readBytes(const std::string& path)
 
 inline void writeBytes(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(pathFromUtf8(path), std::ios::binary | std::ios::trunc);
     out << bytes;
     if (!out.flush())
         throw std::runtime_error("cannot write " + path);

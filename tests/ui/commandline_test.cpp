@@ -47,8 +47,9 @@ protected:
         EXPECT_TRUE(process.waitForFinished(30000));
         Outcome run;
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
+        // Windows' console ends lines with CR LF; the texts compared are the same.
+        run.out = QString::fromUtf8(process.readAllStandardOutput()).remove('\r');
+        run.err = QString::fromUtf8(process.readAllStandardError()).remove('\r');
         return run;
     }
 

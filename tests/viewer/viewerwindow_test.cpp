@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QElapsedTimer>
 #include <QStatusBar>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -54,7 +55,8 @@ std::size_t faces(const ViewerWindow& window)
     return window.view()->scene() ? window.view()->scene()->faces.size() : 0;
 }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+// A name as the window gives it back: Qt writes '/' on every system.
+QString q(const std::string& s) { return QDir::fromNativeSeparators(QString::fromStdString(s)); }
 
 // A file dragged from a file manager and dropped on the middle of the 3D area, as the window
 // system delivers it: to the window, which finds the widget under the mouse. true when taken.

@@ -25,6 +25,7 @@ namespace morvel::test {
 // For tests that only hold on one system: its name for the skip message, and what it has.
 inline constexpr const char* kSystemName = "Linux";
 inline constexpr bool kHasFileModes = true;  // POSIX permission bits that a file keeps
+inline constexpr bool kNamesIgnoreCase = false;  // A.png and a.png name one file
 inline constexpr bool kHasFifos = true;      // named pipes in the file system (mkfifo)
 
 // A new, empty folder under the system's temporary folder.

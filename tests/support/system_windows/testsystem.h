@@ -35,6 +35,7 @@ namespace morvel::test {
 // For tests that only hold on one system: its name for the skip message, and what it has.
 inline constexpr const char* kSystemName = "Windows";
 inline constexpr bool kHasFileModes = false;  // POSIX permission bits that a file keeps
+inline constexpr bool kNamesIgnoreCase = true;  // A.png and a.png name one file
 inline constexpr bool kHasFifos = false;      // named pipes in the file system (mkfifo)
 
 // A new, empty folder under the system's temporary folder.
