@@ -91,7 +91,7 @@ TEST(Application, StartsWithTheNamedProjectLoaded)
     morvel::Project saved;
     saved.fields = morvel::test::exampleCarFields("kocsi.b3d");
     saved.sides[4] = {"szelvedo.bmp", 64, 32, 1, 2, 60, 2, 60, 30, 1, 30};
-    morvel::SaveProject(QFile::encodeName(project).toStdString(), saved);
+    morvel::SaveProject(project.toStdString(), saved);
     const QString startFolder = QDir::currentPath();
     QDir::setCurrent(dir.path());
 

@@ -32,7 +32,7 @@ protected:
     }
 
     QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-    std::string file(const char* name) const { return QFile::encodeName(path(name)).toStdString(); }
+    std::string file(const char* name) const { return path(name).toStdString(); }
 
     // morvel ARGUMENTS, started in the scratch folder.
     Outcome morvel(const QStringList& arguments) const

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -75,7 +76,7 @@ protected:
         image.fill(colour);
         const QString path = dir.filePath(name);
         EXPECT_TRUE(image.save(path, format));
-        return QFile::encodeName(path).toStdString();
+        return path.toStdString();
     }
 
     // Gives the file another modification time without changing its size or place.
@@ -122,7 +123,7 @@ TEST_F(DrawingSurfaceTest, AChangedOrReplacedFileIsDecodedAgain)
 
     // Another file moved into its place.
     const std::string other = file("other.bmp", 10, 12);
-    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    std::filesystem::rename(morvel::pathFromUtf8(other), morvel::pathFromUtf8(path));  // replaces it on every system
     picture.LoadFromFile(path);
     EXPECT_NE(picture.CleanImage().cacheKey(), decoded);
     EXPECT_EQ(picture.Width(), 10);

@@ -45,7 +45,7 @@ QLineEdit* fieldOf(const QWidget& form, morvel::Field f)
 
 std::string readBytes(const QString& path)
 {
-    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+    std::ifstream in(path.toStdString(), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
@@ -53,7 +53,7 @@ std::string readBytes(const QString& path)
 
 void writeBytes(const QString& path, const std::string& bytes)
 {
-    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
+    std::ofstream out(path.toStdString(), std::ios::binary);
     out << bytes;
 }
 
@@ -611,7 +611,7 @@ TEST_F(MainWindowTest, AFileDroppedAnywhereOnTheWindowLoadsAsAProject)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("projects")));
     const QString file = path(QStringLiteral("projects/kocsi ő"));
     const morvel::Project saved = awkwardProject();
-    morvel::SaveProject(QFile::encodeName(file).toStdString(), saved);
+    morvel::SaveProject(file.toStdString(), saved);
 
     // On a field, on a panel button, on the bare window.
     const QPoint places[] = {inWindow(edit("Edit1")), inWindow(button("Button5")),

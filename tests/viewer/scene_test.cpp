@@ -329,6 +329,8 @@ std::string redMetafile()
 // A metafile used with ten transparent colours is drawn once, not once per colour.
 TEST(SceneFromObject, AMetafileWithManyTransparentColoursIsDrawnOnce)
 {
+    if (!test::kHasFileModes)
+        GTEST_SKIP() << "the stand-in that counts the helper's runs is a shell script, not run on " << test::kSystemName;
     ScratchDir dir;
     const std::string helper = picture::pictureDecoderPath();
     ASSERT_FALSE(helper.empty());
