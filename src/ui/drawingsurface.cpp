@@ -85,8 +85,8 @@ void DrawingSurface::LoadFromFile(const std::string& fileName, const std::functi
 {
     // One stat() decides whether the file is still the one decoded last; anything else (a new
     // name, a changed or missing file) goes to the decoder, which also gives every message.
-    const std::optional<std::string> path = absolutePath(fileName);
-    const std::optional<FileIdentity> identity = path ? identify(*path) : std::nullopt;
+    const std::optional<std::string> path = absoluteFileName(fileName);
+    const std::optional<FileStamp> identity = path ? fileStampOf(*path) : std::nullopt;
     if (identity && cache_ && cache_->path == *path && cache_->identity == *identity) {
         show(cache_->picture);
         return;

@@ -9,6 +9,7 @@
 // unchanged file again takes one stat() and no decoding; a changed, replaced or removed file is
 // decoded (or fails) as on a first load.
 
+#include "core/filestamp.h"
 #include "pictures/picturefile.h"
 
 #include <QImage>
@@ -77,24 +78,13 @@ public:
     void SetChangeListener(std::function<void(const QRegion&)> listener) { listener_ = std::move(listener); }
 
 private:
-    struct FileIdentity {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t modifiedSec = 0;
-        std::int64_t modifiedNsec = 0;
-        std::int64_t changedSec = 0;
-        std::int64_t changedNsec = 0;
-        bool operator==(const FileIdentity&) const = default;
-    };
+    using FileIdentity = FileStamp;
     struct CachedFile {
         std::string path;
         FileIdentity identity;
         DecodedPicture picture;
     };
 
-    static std::optional<std::string> absolutePath(const std::string& fileName);
-    static std::optional<FileIdentity> identify(const std::string& path);
     static DecodedPicture prepared(DecodedPicture picture);
 
     void show(const DecodedPicture& picture);

@@ -464,23 +464,16 @@ Scene loadScene(const QString& fileName, const PictureBudget& budget)
 
 PictureCache::Key PictureCache::keyOf(const QString& path, const std::optional<ObjectColor>& transparent)
 {
-    Key key{path, -1, 0, transparent};
-    std::error_code error;
-    const std::filesystem::path file(path.toStdString());
-    const auto size = std::filesystem::file_size(file, error);
-    if (error)
-        return key;
-    const auto modified = std::filesystem::last_write_time(file, error);
-    if (error)
-        return key;
-    key.size = qint64(size);
-    key.modifiedMs = qint64(modified.time_since_epoch().count());  // the clock's own ticks, finer than ms
+    Key key{path, {}, transparent};
+    key.stamp.size = -1;
+    if (const std::optional<FileStamp> stamp = fileStampOf(path.toStdString()))
+        key.stamp = *stamp;
     return key;
 }
 
 std::shared_ptr<const TextureLevels> PictureCache::find(const Key& key) const
 {
-    if (key.size < 0)
+    if (key.stamp.size < 0)
         return nullptr;
     const std::lock_guard lock(mutex_);
     for (const Entry& e : entries_) {
@@ -492,7 +485,7 @@ std::shared_ptr<const TextureLevels> PictureCache::find(const Key& key) const
 
 void PictureCache::insert(const Key& key, const std::shared_ptr<const TextureLevels>& levels)
 {
-    if (key.size < 0)
+    if (key.stamp.size < 0)
         return;
     const std::lock_guard lock(mutex_);
     std::erase_if(entries_, [&](const Entry& e) { return e.key == key || e.levels.expired(); });

@@ -2,6 +2,7 @@
 // What the viewer draws: the faces of a B3D or CSV object with their pictures loaded, ready for
 // the renderer. Built from the core reader's result; picture loading happens here, on the Qt side.
 
+#include "core/filestamp.h"
 #include "objects/objectreader.h"
 
 #include <QColor>
@@ -118,8 +119,7 @@ class PictureCache {
 public:
     struct Key {
         QString path;
-        qint64 size = 0;
-        qint64 modifiedMs = 0;
+        FileStamp stamp;
         std::optional<ObjectColor> transparent;
         bool operator==(const Key&) const = default;
     };

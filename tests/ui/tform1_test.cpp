@@ -108,6 +108,11 @@ protected:
 
 // --- The window as it opens -------------------------------------------------------------
 
+// Qt's offscreen platform on Windows has no font database: text there has no true width, so the
+// designed font and the layout it gives are checked where the platform has fonts.
+bool platformHasFonts() { return !QFontInfo(QFont()).family().isEmpty(); }
+constexpr const char* kNoFonts = "the offscreen platform here has no fonts to measure text with";
+
 TEST_F(MainWindowTest, OpensWithItsCaptionFontAndPlace)
 {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Morvel"));
@@ -116,10 +121,12 @@ TEST_F(MainWindowTest, OpensWithItsCaptionFontAndPlace)
     // The outer size counts the frame, whatever the platform makes of it.
     EXPECT_EQ(form->frameGeometry().size(), QSize(314, 575));
 
+    EXPECT_EQ(form->font().family(), morvel::designedFontFace());  // asked for by name
+    if (!platformHasFonts())
+        GTEST_SKIP() << kNoFonts;
     const QFontInfo font(form->font());
     EXPECT_EQ(font.family(), QStringLiteral("Liberation Sans"));
     EXPECT_EQ(font.pixelSize(), 11);
-    EXPECT_EQ(form->font().family(), morvel::designedFontFace());  // asked for by name
 }
 
 // The designed form. The twelve measure fields stand in six rows of two columns, rows 32 pixels
@@ -173,6 +180,8 @@ const PanelButton PanelButtons[] = {
 
 TEST_F(MainWindowTest, MeasureFieldsStandInRowsWithTheirLabelsToTheLeft)
 {
+    if (!platformHasFonts())
+        GTEST_SKIP() << kNoFonts;
     // Client coordinates start below the menu bar.
     EXPECT_EQ(form->centralWidget()->mapTo(form.get(), QPoint(0, 0)), QPoint(0, form->menuBar()->height()));
     for (const MeasureField& m : MeasureFields) {
@@ -212,6 +221,8 @@ TEST_F(MainWindowTest, PanelButtonsStandInTwoColumnsWithTheBootCentredBelow)
 
 TEST_F(MainWindowTest, OutputRowHasTheNameFieldItsBrowseButtonAndGenerateBelow)
 {
+    if (!platformHasFonts())
+        GTEST_SKIP() << kNoFonts;
     const auto* label = form->findChild<QLabel*>(QStringLiteral("Label4"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("Fájl név:"));

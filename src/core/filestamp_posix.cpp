@@ -1,5 +1,5 @@
-// Which file a picture name stands for, and whether it is still the same file, on POSIX systems.
-#include "ui/drawingsurface.h"
+// File stamps on POSIX systems (filestamp.h).
+#include "core/filestamp.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 
 namespace morvel {
 
-std::optional<std::string> DrawingSurface::absolutePath(const std::string& fileName)
+std::optional<std::string> absoluteFileName(const std::string& fileName)
 {
     if (!fileName.empty() && fileName.front() == '/')
         return fileName;
@@ -18,14 +18,14 @@ std::optional<std::string> DrawingSurface::absolutePath(const std::string& fileN
     return std::string(buffer) + '/' + fileName;
 }
 
-std::optional<DrawingSurface::FileIdentity> DrawingSurface::identify(const std::string& path)
+std::optional<FileStamp> fileStampOf(const std::string& path)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    FileIdentity identity;
+    FileStamp identity;
     identity.device = info.st_dev;
-    identity.inode = info.st_ino;
+    identity.file = info.st_ino;
     identity.size = info.st_size;
     identity.modifiedSec = info.st_mtim.tv_sec;
     identity.modifiedNsec = info.st_mtim.tv_nsec;

@@ -1,7 +1,6 @@
-// Which file a picture name stands for, and whether it is still the same file, on Windows: the
-// volume and file index name the file; the write and change times (100 ns steps) and the size
-// tell a rewritten file.
-#include "ui/drawingsurface.h"
+// File stamps on Windows (filestamp.h): the volume and file index name the file; the write and
+// change times come in 100 ns steps.
+#include "core/filestamp.h"
 
 #include <windows.h>
 
@@ -10,7 +9,7 @@
 
 namespace morvel {
 
-std::optional<std::string> DrawingSurface::absolutePath(const std::string& fileName)
+std::optional<std::string> absoluteFileName(const std::string& fileName)
 {
     const std::wstring wide = std::filesystem::u8path(fileName).wstring();
     const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -25,7 +24,7 @@ std::optional<std::string> DrawingSurface::absolutePath(const std::string& fileN
     return std::string(utf8.begin(), utf8.end());
 }
 
-std::optional<DrawingSurface::FileIdentity> DrawingSurface::identify(const std::string& path)
+std::optional<FileStamp> fileStampOf(const std::string& path)
 {
     const std::wstring wide = std::filesystem::u8path(path).wstring();
     HANDLE file = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -40,9 +39,9 @@ std::optional<DrawingSurface::FileIdentity> DrawingSurface::identify(const std::
     ::CloseHandle(file);
     if (!known)
         return std::nullopt;
-    FileIdentity identity;
+    FileStamp identity;
     identity.device = info.dwVolumeSerialNumber;
-    identity.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    identity.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
     identity.size = std::int64_t((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
     identity.modifiedSec = basic.LastWriteTime.QuadPart / 10'000'000;
     identity.modifiedNsec = basic.LastWriteTime.QuadPart % 10'000'000 * 100;
