@@ -29,7 +29,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   (
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-      "$WINE" wineboot --init </dev/null >/dev/null 2>&1 || true
+      "$WINE" wineboot --init </dev/null >/dev/null 2>&1 9>&- || true
       "$WINESERVER" -w
       # Without a window manager (Xvfb), Wine's own window management saves seconds a window.
       "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
@@ -37,3 +37,17 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   ) 9>"$WINEPREFIX.lock"
 fi
 "$WINESERVER" -p60 </dev/null >/dev/null 2>&1 || true
+
+# Runs a Windows program with its output going where the caller's goes. Wine's server keeps the
+# files a program was started with for as long as the server lives (a minute), so a caller
+# reading through a pipe would wait that long for its end: the program writes into files here,
+# which are then copied out.
+wine_run() {
+  local out err status=0
+  out=$(mktemp) err=$(mktemp)
+  "$WINE" "$@" >"$out" 2>"$err" || status=$?
+  cat "$out"
+  cat "$err" >&2
+  rm -f "$out" "$err"
+  return "$status"
+}

@@ -3,4 +3,4 @@
 # run its tests, so that ctest in build-windows runs them all under Wine.
 set -euo pipefail
 source "$(dirname "$0")/wine-env.sh"
-exec "$WINE" "$@"
+wine_run "$@"

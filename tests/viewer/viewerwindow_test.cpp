@@ -9,6 +9,7 @@
 #include "support/pipefeeder.h"
 #include "support/recordinghost.h"
 
+#include <filesystem>
 #include <QAction>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QStatusBar>
 #include <QDir>
+
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -408,7 +410,8 @@ TEST(ViewerWindow, ReloadsWhenAPictureTheObjectUsesChanges)
     EXPECT_TRUE(status(window).contains("reloaded")) << status(window).toStdString();
 
     test::writePicture(dir.file("new.png"), Qt::yellow);
-    ASSERT_EQ(std::rename(dir.file("new.png").c_str(), dir.file("paint.png").c_str()), 0);
+    // Replaces paint.png on every system (C's rename does not on Windows).
+    std::filesystem::rename(pathFromUtf8(dir.file("new.png")), pathFromUtf8(dir.file("paint.png")));
     ASSERT_TRUE(waitUntil([&] { return paint() == QColor(Qt::yellow); }));
     EXPECT_EQ(view->camera().yaw(), turned.yaw());
 }
