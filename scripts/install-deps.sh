@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   # The viewer reads route objects' TGA, TIFF and WebP pictures through Qt's extra image readers.
   qt6-image-formats-plugins
+  # The fonts' configuration is read early at start-up, beside the application object.
+  libfontconfig-dev
   libemf2svg-dev libwmf-dev
   # libwmf's pkg-config links -lexpat and -ljpeg, but libwmf-dev does not pull their headers in.
   libexpat1-dev libjpeg-dev

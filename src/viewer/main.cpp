@@ -10,12 +10,14 @@
 #include "desktop/guard.h"
 #include "desktop/guardedapplication.h"
 #include "desktop/programicon.h"
+#include "pictures/metafile_process_system.h"
 #include "viewer/objectcheck.h"
 #include "viewer/scene.h"
 #include "viewer/viewerwindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -47,6 +49,9 @@ constexpr const char* kCheckUsage = "usage: morvel-view --check PATH...\n"
 int check(int argc, char** argv)
 {
     morvel::dropToolkitMessages();
+    // Without an application object Qt knows no program folder, where an installed Windows build
+    // keeps its picture readers (imageformats/).
+    QCoreApplication::addLibraryPath(QString::fromStdString(morvel::picture::detail::runningProgramFolder()));
     const QStringList arguments = morvel::commandArguments(argc, argv);
     QStringList paths;
     bool options = true;
