@@ -109,6 +109,9 @@ std::optional<std::string> findOne(const std::string& folder, std::string_view n
     if (current.has_filename() == false && current != current.root_path())
         current = current.parent_path();  // "a/b/" -> "a/b"
 
+    // Where the file system ignores case, the name as written opens the file under any spelling;
+    // the folder's listing gives the file's own, so that one file has one name.
+    const bool listingFirst = fileNamesIgnoreCase();
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string_view part = parts[i];
         const bool last = i + 1 == parts.size();
@@ -123,9 +126,6 @@ std::optional<std::string> findOne(const std::string& folder, std::string_view n
             continue;
         }
         const fs::path exact = current / pathFromUtf8(part);
-        // Where the file system ignores case, the name as written opens the file under any
-        // spelling; the folder's listing gives the file's own, so that one file has one name.
-        const bool listingFirst = fileNamesIgnoreCase();
         if (last) {
             if (!listingFirst && fs::is_regular_file(exact, ec))
                 return utf8FromPath(exact);

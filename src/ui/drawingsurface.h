@@ -78,10 +78,9 @@ public:
     void SetChangeListener(std::function<void(const QRegion&)> listener) { listener_ = std::move(listener); }
 
 private:
-    using FileIdentity = FileStamp;
     struct CachedFile {
         std::string path;
-        FileIdentity identity;
+        FileStamp identity;
         DecodedPicture picture;
     };
 
