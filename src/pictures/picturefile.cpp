@@ -172,4 +172,9 @@ QImage decodePicture(std::string_view bytes, PictureKind kind)
     return decodeMetafile(bytes);
 }
 
+void findPictureReaders()
+{
+    QImageReader::supportedImageFormats();
+}
+
 }  // namespace morvel

@@ -50,4 +50,10 @@ DecodedPicture decodePictureFile(const std::string& fileName);
 // it has read the file and chosen the kind by its extension.
 QImage decodePicture(std::string_view bytes, PictureKind kind);
 
+// Looks for Qt's picture readers on the calling thread, which should be the main one and should
+// outlive every thread that decodes. The first lookup matches plugin names with a regular
+// expression, whose per-thread buffer the Windows build's run-time frees in the wrong order when
+// that thread ends: done on a worker, this crashed the program as the worker finished.
+void findPictureReaders();
+
 }  // namespace morvel

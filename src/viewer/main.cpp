@@ -11,6 +11,7 @@
 #include "desktop/guardedapplication.h"
 #include "desktop/programicon.h"
 #include "pictures/metafile_process_system.h"
+#include "pictures/picturefile.h"
 #include "viewer/objectcheck.h"
 #include "viewer/scene.h"
 #include "viewer/viewerwindow.h"
@@ -103,6 +104,8 @@ int main(int argc, char** argv)
     parser.addPositionalArgument("file", QCoreApplication::translate("main", "The object files to show together (B3D or CSV)."),
                                  "[FILE...]");
     parser.process(*app);
+    // Pictures are decoded on other threads; the readers are found here, once (picturefile.h).
+    morvel::findPictureReaders();
 
     // Dialogs without a parent take the application's icon.
     QApplication::setWindowIcon(morvel::programIcon());

@@ -1,6 +1,7 @@
 #include "viewer/objectcheck.h"
 
 #include "core/textencoding.h"
+#include "pictures/picturefile.h"
 #include "viewer/scene.h"
 
 #include <QDirIterator>
@@ -177,6 +178,7 @@ QString CheckTotals::summary() const
 
 int runObjectCheck(const QStringList& paths, unsigned threads, const std::function<void(const QString&)>& write)
 {
+    findPictureReaders();
     const std::vector<CheckFile> files = filesToCheck(paths);
     std::vector<std::optional<ObjectCheck>> done(files.size());
     std::mutex mutex;

@@ -150,6 +150,32 @@ TEST(ViewerCheck, ProblemsAreErrorsWithFileAndLineAndTheExitCodeIsOne)
     EXPECT_EQ(run.exitCode, 1);
 }
 
+// Pictures are decoded on worker threads that end before the program does. A worker that was
+// the first to look for Qt's picture readers once crashed the Windows build as it ended, now and
+// then, after the whole report was out: only repeated runs show it.
+TEST(ViewerCheck, TexturedObjectsCheckedOnManyThreadsEndCleanlyEveryTime)
+{
+    ScratchDir dir;
+    test::writeBytes(dir.file("wall.bmp"), smallBitmap());
+    std::string names;
+    std::string expected;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "quad" + std::to_string(i) + ".b3d";
+        test::writeBytes(dir.file(name), "[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 1,1,0\nVertex 0,1,0\n"
+                                         "Face 0,1,2,3\n[Texture]\nLoad wall.bmp\n");
+        names += name + " ";
+        expected += name + ": 1 mesh, 1 face, 0 errors, 0 warnings\n";
+    }
+    expected += "6 files checked, 0 files with errors, 0 errors, 0 warnings\n";
+    for (int run = 0; run < 12; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        const CheckRun checked = check(dir.path(), names);
+        ASSERT_EQ(checked.out, expected);
+        ASSERT_EQ(checked.err, "");
+        ASSERT_EQ(checked.exitCode, 0);
+    }
+}
+
 // A pipe whose writer is slow (a byte every 0.9 s) or has written nothing yet is a source that
 // could not be read within the deadline: an error and exit code 1, never a clean empty object.
 TEST(ViewerCheck, APipeThatKeepsTheReadWaitingIsAnErrorWithinTheDeadline)

@@ -9,12 +9,14 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <process.h>
 #include <psapi.h>
 // Old 16-bit pointer words that windows.h still defines; tests use them as names.
 #undef near
 #undef far
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -162,7 +164,10 @@ inline std::optional<ChildRun> runWithAddressLimit(std::size_t, const std::funct
 inline int runProgram(const std::string& folder, const std::string& program, const std::string& arguments,
                       std::string& out, std::string& err)
 {
-    const std::string errFile = folder + "\\.stderr";
+    // A name of its own each run: Wine may still hold the last run's file open for a moment, and
+    // the shell then refuses to write it ("Sharing violation.") and never starts the program.
+    static std::atomic<int> runs{0};
+    const std::string errFile = folder + "\\.stderr-" + std::to_string(::_getpid()) + "-" + std::to_string(++runs);
     // The program's name may be a path from the build's side (/work/...): made whole here, before
     // the command changes folder, it names the drive too.
     const std::string whole = std::filesystem::absolute(std::filesystem::u8path(program)).string();
