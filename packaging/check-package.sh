@@ -20,7 +20,7 @@ for program in ./usr/bin/morvel ./usr/bin/morvel-view ./usr/libexec/morvel/morve
 done
 
 # Each package name as a whole item of the comma-separated list, with or without a version.
-for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins \
+for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins \
            libemf2svg1 libwmf-0.2-7 fonts-liberation2 fonts-urw-base35; do
   grep -Eq "(^|, )$dep( \(|,|\$)" <<<"$depends" || problem "dependency not declared: $dep"
 done

@@ -7,7 +7,6 @@
 #include "desktop/commandarguments.h"
 #include "desktop/designedfont.h"
 #include "desktop/guardedapplication.h"
-#include "desktop/parallelstart.h"
 #include "ui/application.h"
 
 #include <QCommandLineParser>
@@ -95,8 +94,7 @@ int main(int argc, char** argv)
 
     morvel::FontSystemStart fonts;  // read while the application object starts
     morvel::GuardedApplication app(argc, argv);
-    commandLine.parser.process(app);  // a wrong option ends the program here
-    const morvel::ParallelStart parallel;
+    commandLine.parser.process(app);
     const QStringList projects = commandLine.parser.positionalArguments();
     if (projects.size() > 1 || commandLine.parser.isSet(commandLine.output)) {
         std::fputs("morvel: one PROJECT at most, and --output only with --generate\n", stderr);

@@ -9,7 +9,6 @@
 #include "desktop/commandarguments.h"
 #include "desktop/guard.h"
 #include "desktop/guardedapplication.h"
-#include "desktop/parallelstart.h"
 #include "desktop/programicon.h"
 #include "pictures/metafile_process_system.h"
 #include "pictures/picturefile.h"
@@ -105,7 +104,6 @@ int main(int argc, char** argv)
     parser.addPositionalArgument("file", QCoreApplication::translate("main", "The object files to show together (B3D or CSV)."),
                                  "[FILE...]");
     parser.process(*app);
-    const morvel::ParallelStart parallel;
     // Pictures are decoded on other threads; the readers are found here, once (picturefile.h).
     morvel::findPictureReaders();
 
