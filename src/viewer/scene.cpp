@@ -55,13 +55,17 @@ constexpr std::size_t MaxPictureFileBytes = std::size_t{512} << 20;
 
 std::string mebibytes(std::int64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
-// Runs work(0) ... work(count - 1) on up to as many threads as the machine has cores.
-void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work)
+// Runs work(0, scratch) ... work(count - 1, scratch) on up to as many threads as the machine has
+// cores. Each thread hands its calls a picture of its own to decode into, the last one it
+// decoded: a local of the thread's function, as a thread_local one would be destroyed by the
+// Windows build's run-time after it had freed its memory, corrupting the heap.
+void parallelFor(std::size_t count, const std::function<void(std::size_t, QImage& scratch)>& work)
 {
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {
+        QImage scratch;
         for (std::size_t i = next++; i < count; i = next++)
-            work(i);
+            work(i, scratch);
     };
     const std::size_t threads = std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::thread> helpers;
@@ -427,7 +431,7 @@ Scene buildScene(const ObjectFile& object, const PictureBudget& budget)
     std::vector<std::string> problems(pictures.size());
     BudgetLeft left(budget);
     const std::vector<PictureFileJob> jobs = jobsOf(pictures, {});
-    parallelFor(jobs.size(), [&](std::size_t j) {
+    parallelFor(jobs.size(), [&](std::size_t j, QImage&) {
         makeVariants(jobs[j], left, [&](std::size_t index, QImage&& keyed) { scene.textures[index] = std::move(keyed); },
                      problems);
     });
@@ -539,8 +543,7 @@ std::shared_ptr<Scene> finishScene(const PendingScene& pending, PictureCache& ca
         }
     }
     const std::vector<PictureFileJob> jobs = jobsOf(pending.pictures, found);
-    parallelFor(jobs.size(), [&](std::size_t j) {
-        thread_local QImage scratch;  // a worker's last picture, for the next one to decode into
+    parallelFor(jobs.size(), [&](std::size_t j, QImage& scratch) {
         makeLevels(jobs[j], left,
                    [&](std::size_t index, std::shared_ptr<const TextureLevels> levels) {
                        cache.insert(keys[index], levels);
