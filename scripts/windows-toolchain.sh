@@ -3,8 +3,8 @@
 # and zip to package it, and Qt's qtbase cross-built for x86_64-w64-mingw32 from Debian's own
 # source package (the same Qt version as the host's, whose moc, rcc and uic the cross build uses),
 # with GoogleTest from Debian's googletest sources beside it. Nothing is fetched but Debian packages.
-# Only what Morvel uses is built: no printing, XML or Direct2D platform plugin, which cost a tenth of
-# the build's time.
+# Printing and XML, which Morvel does not use, are left out. (The Direct2D platform plugin cannot
+# be: without it Qt's Windows platform plugin does not link.)
 #
 # The built prefix is cached under /var/cache/morvel-ci/, keyed by the Qt version and the hash of
 # this script and of cmake/mingw-w64.cmake, so a change to either builds a fresh prefix.
@@ -120,7 +120,7 @@ cmake -S "$src" -B "$work/build" -G Ninja \
   -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
   -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF \
   -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DINPUT_opengl=no \
-  -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF -DFEATURE_direct2d=OFF \
+  -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF \
   -DFEATURE_testlib=ON \
   -DFEATURE_tabletevent=OFF >"$work/configure.log" 2>&1 || {
   tail -n 60 "$work/configure.log" >&2
