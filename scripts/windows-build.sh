@@ -9,8 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_WINDOWS:-$root/build-windows}
 tests=${MORVEL_WINDOWS_TESTS:-ON}
 
-# The toolchain's own output (a failing Qt build's errors too) shows; its last line is the prefix.
-prefix=$(bash "$root/scripts/windows-toolchain.sh" | tee /dev/stderr | tail -n1)
+# The toolchain's own output (a failing Qt build's errors too) shows on standard error, through a
+# pipe: opening /dev/stderr anew would empty a log file it points to. Its last line is the prefix.
+prefix=$(bash "$root/scripts/windows-toolchain.sh" | tee >(cat >&2) | tail -n1)
 version=$(sed -n 's/^project(morvel VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 
 launcher=()
