@@ -16,8 +16,8 @@ packages=(
   # libwmf draws text with the URW base 35 fonts; they are only a Recommends of libwmf.
   fonts-urw-base35
   libgtest-dev googletest libbenchmark-dev
-  # bench/startup.sh times windows with an Xlib probe.
-  libx11-dev
+  # bench/startup.sh times windows with an Xlib probe, with no session bus and under one.
+  libx11-dev dbus-daemon
   clang libclang-rt-14-dev
   fonts-liberation2 xvfb xauth x11-utils
   dpkg-dev file locales desktop-file-utils
