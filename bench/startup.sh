@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Start-up time of Morvel against a bare Qt main window (bench/bare_window.cpp): each is started
 # in turn, ROUNDS times, under Xvfb without a window manager, and timed from its start to the
-# mapping of its window (bench/mapped_window_probe.cpp). Prints both medians and the median of
-# the rounds' ratios, of wall time and of the CPU time each had used by then (on a busy machine
-# the CPU figures are the steadier). A figure to watch, not a pass/fail check.
+# mapping of its window, and to the first drawing in it (bench/mapped_window_probe.cpp). Prints
+# the medians and the median of the rounds' ratios, of wall time to the map, of the CPU time each
+# had used by then (on a busy machine the CPU figures are the steadier) and of wall time to the
+# first drawing. A figure to watch, not a pass/fail check.
 # Beside them runs the same bare window with one caption in Morvel's font
 # (bench/caption_window.cpp): its ratio is what a window pays for showing any text at all.
 # Where a session bus can be started (dbus-run-session), everything is timed again under one, as
 # on a desktop: with no bus, Qt's accessibility bridge tries to start one when the first control
-# gets its text.
+# gets its text, which the bare window does only after its map.
 #   bench/startup.sh [BUILD_DIR] [ROUNDS]      (defaults: build, 20; needs the benchmarks built)
 set -euo pipefail
 self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
@@ -53,18 +54,20 @@ for ((i = 0; i < rounds; i++)); do
     1) b=$("$probe" "$bare"); c=$("$probe" "$caption"); m=$("$probe" "$morvel") ;;
     2) c=$("$probe" "$caption"); m=$("$probe" "$morvel"); b=$("$probe" "$bare") ;;
   esac
-  echo "$m $b $c" >>"$work/times"  # wall and CPU of: morvel, bare, caption
+  echo "$m $b $c" >>"$work/times"  # map, CPU and drawing of: morvel, bare, caption
 done
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 column() { awk -v c="$1" '{ print $c }' "$work/times" | median; }
 ratio() { awk -v m="$1" -v b="$2" '{ print $m / $b }' "$work/times" | median; }
 printf 'start-up to mapped window, median of %d interleaved rounds: morvel %.1f ms, bare Qt window %.1f ms, ratio %.2f\n' \
-  "$rounds" "$(column 1)" "$(column 3)" "$(ratio 1 3)"
+  "$rounds" "$(column 1)" "$(column 4)" "$(ratio 1 4)"
 printf 'CPU time used by then, median: morvel %.1f ms, bare Qt window %.1f ms, ratio %.2f\n' \
-  "$(column 2)" "$(column 4)" "$(ratio 2 4)"
-printf 'the bare window with one caption: %.1f ms, ratio %.2f (CPU %.1f ms, ratio %.2f)\n' \
-  "$(column 5)" "$(ratio 5 3)" "$(column 6)" "$(ratio 6 4)"
+  "$(column 2)" "$(column 5)" "$(ratio 2 5)"
+printf 'start-up to the first drawing in the window, median: morvel %.1f ms, bare Qt window %.1f ms, ratio %.2f\n' \
+  "$(column 3)" "$(column 6)" "$(ratio 3 6)"
+printf 'the bare window with one caption: mapped %.1f ms, ratio %.2f; CPU %.1f ms, ratio %.2f; drawn %.1f ms, ratio %.2f\n' \
+  "$(column 7)" "$(ratio 7 4)" "$(column 8)" "$(ratio 8 5)" "$(column 9)" "$(ratio 9 6)"
 
 if [ "$MORVEL_STARTUP_INSIDE" = xvfb ] && command -v dbus-run-session >/dev/null; then
   # Inside the same X server; the bus lives as long as the timing. (A bus daemon that may not

@@ -16,8 +16,9 @@ packages=(
   # libwmf draws text with the URW base 35 fonts; they are only a Recommends of libwmf.
   fonts-urw-base35
   libgtest-dev googletest libbenchmark-dev
-  # bench/startup.sh times windows with an Xlib probe, with no session bus and under one.
-  libx11-dev dbus-daemon
+  # bench/startup.sh times windows with an Xlib probe (to the map and to the first drawing), with
+  # no session bus and under one.
+  libx11-dev libxdamage-dev dbus-daemon
   clang libclang-rt-14-dev
   fonts-liberation2 xvfb xauth x11-utils
   dpkg-dev file locales desktop-file-utils
