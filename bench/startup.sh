@@ -72,5 +72,6 @@ printf 'the bare window with one caption: mapped %.1f ms, ratio %.2f; CPU %.1f m
 if [ "$MORVEL_STARTUP_INSIDE" = xvfb ] && command -v dbus-run-session >/dev/null; then
   # Inside the same X server; the bus lives as long as the timing. (A bus daemon that may not
   # raise its file limit says so; that changes nothing here.)
-  MORVEL_STARTUP_INSIDE=bus dbus-run-session -- "$self" "$build" "$rounds" 2> >(grep -v 'Failed to set fd limit' >&2)
+  MORVEL_STARTUP_INSIDE=bus dbus-run-session -- "$self" "$build" "$rounds" 2> >(grep -v 'Failed to set fd limit' >&2) \
+    || echo "startup.sh: no figures under a session bus, which could not be started"
 fi
