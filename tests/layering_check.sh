@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a part includes a header of a part above it, or when the core or the object
 # formats include Qt.
-# Order, lowest first: core, objects, pictures, pictures/decoder, desktop, then ui and viewer side by side.
+# Order, lowest first: core, model, objects, pictures, pictures/decoder, desktop, then ui and viewer side by side.
 set -euo pipefail
 src="${1:?usage: layering_check.sh SRC_DIR}"
 cd "$src"
@@ -18,8 +18,10 @@ forbid() {  # forbid FOLDER PATTERN WHY [EXCEPT_PREFIX]
   fi
 }
 
-forbid core '#include[[:space:]]*[<"](objects|pictures|desktop|ui|viewer)/' "includes a higher part"
+forbid core '#include[[:space:]]*[<"](model|objects|pictures|desktop|ui|viewer)/' "includes a higher part"
 forbid core '#include[[:space:]]*<Q' "includes Qt"
+forbid model '#include[[:space:]]*[<"](objects|pictures|desktop|ui|viewer)/' "includes a higher part"
+forbid model '#include[[:space:]]*<Q' "includes Qt"
 forbid objects '#include[[:space:]]*[<"](pictures|desktop|ui|viewer)/' "includes a higher part"
 forbid objects '#include[[:space:]]*<Q' "includes Qt"
 forbid pictures '#include[[:space:]]*"(desktop|ui|viewer)/' "includes a higher part"

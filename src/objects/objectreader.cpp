@@ -1075,14 +1075,6 @@ const Command* findCommand(std::string_view name)
 
 }  // namespace
 
-std::size_t ObjectFile::faceCount() const
-{
-    std::size_t count = 0;
-    for (const auto& mesh : meshes)
-        count += mesh.faces.size();
-    return count;
-}
-
 ObjectFile readObject(std::string_view bytes, const std::string& folder, ObjectSyntax syntax)
 {
     const std::string text = decodeText(bytes);

@@ -1,0 +1,22 @@
+#pragma once
+// How an object reader reaches the files that an object names (its pictures, an X file's
+// redirect, an OBJ file's materials): through this seam, so that the caller decides where names
+// resolve and tests can hand in files of their own.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace morvel {
+
+class ReferencedFiles {
+public:
+    virtual ~ReferencedFiles() = default;
+    // The path of the file that `name`, as written in the object, stands for, found as the
+    // simulator finds it relative to the object's folder; nothing when no file matches.
+    virtual std::optional<std::string> find(std::string_view name) const = 0;
+    // The whole content of a file that find() gave. Fails with the file error's message.
+    virtual std::string read(const std::string& path) const = 0;
+};
+
+}  // namespace morvel
