@@ -18,8 +18,10 @@ forbid() {  # forbid FOLDER PATTERN WHY [EXCEPT_PREFIX]
   fi
 }
 
-forbid core '#include[[:space:]]*[<"](model|objects|pictures|desktop|ui|viewer)/' "includes a higher part"
+forbid core '#include[[:space:]]*[<"](functionscript|model|objects|pictures|desktop|ui|viewer)/' "includes a higher part"
 forbid core '#include[[:space:]]*<Q' "includes Qt"
+forbid functionscript '#include[[:space:]]*[<"](model|objects|pictures|desktop|ui|viewer)/' "includes a higher part"
+forbid functionscript '#include[[:space:]]*<Q' "includes Qt"
 forbid model '#include[[:space:]]*[<"](objects|pictures|desktop|ui|viewer)/' "includes a higher part"
 forbid model '#include[[:space:]]*<Q' "includes Qt"
 forbid objects '#include[[:space:]]*[<"](pictures|desktop|ui|viewer)/' "includes a higher part"
