@@ -42,6 +42,7 @@ struct TrainFile {
     int driverCar = 0;
     std::vector<ObjectProblem> trainDatProblems;
     std::vector<ObjectProblem> extensionsProblems;
+    std::vector<ObjectProblem> trainXmlProblems;
 };
 
 }  // namespace morvel

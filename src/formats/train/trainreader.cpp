@@ -1,6 +1,7 @@
 #include "formats/train/trainreader.h"
 
 #include "core/textencoding.h"
+#include "formats/train/xmltree.h"
 #include "objects/loosenumber.h"
 
 #include <algorithm>
@@ -354,7 +355,7 @@ void readExtensionsCfg(std::string_view bytes, const ReferencedFiles& files, Tra
                 add(problems, s.line, ProblemSeverity::Warning, "Bogie " + std::to_string(s.index) + " is declared again");
             bogieDefined[static_cast<std::size_t>(s.index)] = true;
             TrainCar& car = train.cars[static_cast<std::size_t>(s.index / 2)];
-            const bool front = s.index % 2 != 0;
+            const bool front = s.index % 2 == 0;
             for (const Section::Entry& e : s.entries) {
                 if (e.key == "object") {
                     object(e, front ? car.frontBogie : car.rearBogie, "bogie " + std::to_string(s.index));
@@ -425,6 +426,192 @@ void readExtensionsCfg(std::string_view bytes, const ReferencedFiles& files, Tra
     std::stable_sort(problems.begin(), problems.end(),
                      [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
     layOutTrain(train);
+}
+
+namespace {
+
+// Names in a child car file are relative to that file's folder.
+std::string besideFile(const std::string& file, const std::string& name)
+{
+    const std::size_t slash = file.find_last_of("/\\");
+    return slash == std::string::npos ? name : file.substr(0, slash + 1) + name;
+}
+
+std::string trimmedText(const XmlElement& e)
+{
+    return std::string(trimSpace(e.text));
+}
+
+bool xmlTrue(const XmlElement& e)
+{
+    const std::string t = lowered(trimmedText(e));
+    return t == "true" || t == "1";
+}
+
+void readXmlCar(const XmlElement& node, int index, const std::string& folderOf, const ReferencedFiles& files,
+                TrainFile& train)
+{
+    std::vector<ObjectProblem>& problems = train.trainXmlProblems;
+    TrainCar& car = train.cars[static_cast<std::size_t>(index)];
+    const std::string whose = "Car " + std::to_string(index);
+    const auto object = [&](const XmlElement& e, TrainObjectReference& ref, const std::string& what) {
+        const std::string name = trimmedText(e);
+        if (name.empty()) {
+            add(problems, e.line, ProblemSeverity::Warning, "Invalid object path for " + what);
+            return;
+        }
+        ref.name = besideFile(folderOf, name);
+        ref.line = e.line;
+        if (const std::optional<std::string> path = files.find(ref.name))
+            ref.path = *path;
+        else
+            add(problems, e.line, ProblemSeverity::Error, "The object " + name + " of " + what + " is not found");
+    };
+    const auto number = [&](const XmlElement& e, const std::string& what, bool positive) -> std::optional<double> {
+        const std::optional<double> v = parseLooseDouble(trimmedText(e));
+        if (!v || (positive && *v <= 0)) {
+            add(problems, e.line, ProblemSeverity::Warning, "Invalid " + what + " defined for " + whose);
+            return std::nullopt;
+        }
+        return v;
+    };
+    for (const XmlElement& c : node.children) {
+        const std::string n = lowered(c.name);
+        if (n == "length") {
+            if (const auto v = number(c, "length", true))
+                car.length = *v;
+        } else if (n == "frontaxle") {
+            if (const auto v = number(c, "front axle position", false))
+                car.frontAxle = *v;
+        } else if (n == "rearaxle") {
+            if (const auto v = number(c, "rear axle position", false))
+                car.rearAxle = *v;
+        } else if (n == "object") {
+            object(c, car.object, whose);
+        } else if (n == "reversed") {
+            car.reversed = xmlTrue(c);
+        } else if (n == "motorcar") {
+            car.motorCar = xmlTrue(c);
+        } else if (n == "frontbogie" || n == "rearbogie") {
+            const bool front = n == "frontbogie";
+            if (const XmlElement* o = c.child("Object"))
+                object(*o, front ? car.frontBogie : car.rearBogie, std::string(front ? "the front" : "the rear") +
+                                                                       " bogie of " + whose);
+            if (const XmlElement* r = c.child("Reversed"))
+                (front ? car.frontBogieReversed : car.rearBogieReversed) = xmlTrue(*r);
+        }
+        // The other elements (brakes, sounds, power, cameras) change nothing that is drawn.
+    }
+    if (car.reversed) {
+        const double front = car.frontAxle;
+        car.frontAxle = -car.rearAxle;
+        car.rearAxle = -front;
+    }
+}
+
+}  // namespace
+
+bool readTrainXml(std::string_view bytes, const ReferencedFiles& files, TrainFile& train)
+{
+    std::vector<ObjectProblem>& problems = train.trainXmlProblems;
+    const XmlDocument doc = parseXml(decodeText(bytes));
+    if (!doc.root) {
+        add(problems, doc.errorLine, ProblemSeverity::Error,
+            "train.xml is not well-formed XML (" + doc.error + "): the simulator reads extensions.cfg instead");
+        return false;
+    }
+    const XmlElement* trainNode = lowered(doc.root->name) == "openbve" ? doc.root->child("Train") : nullptr;
+    if (!trainNode) {
+        add(problems, doc.root->line, ProblemSeverity::Error,
+            "train.xml has no <openBVE><Train>: the simulator reads extensions.cfg instead");
+        return false;
+    }
+    if (const XmlElement* driver = trainNode->child("DriverCar")) {
+        const std::optional<int> d = parseLooseInt(trimmedText(*driver));
+        if (!d || *d < 0 || *d >= static_cast<int>(train.cars.size()))
+            add(problems, driver->line, ProblemSeverity::Error, "DriverCar is invalid");
+        else
+            train.driverCar = *d;
+    }
+    int index = 0;
+    int nodes = 0;
+    for (const XmlElement& node : trainNode->children) {
+        const std::string n = lowered(node.name);
+        if (n != "car" && n != "coupler")
+            continue;
+        ++nodes;
+        if (index > static_cast<int>(train.cars.size()) - 1) {
+            add(problems, node.line, ProblemSeverity::Warning,
+                "train.xml describes more cars than the " + std::to_string(train.cars.size()) +
+                    " of train.dat: the rest are passed over");
+            break;
+        }
+        if (n == "coupler") {
+            if (index == 0 || index - 1 >= static_cast<int>(train.couplers.size())) {
+                add(problems, node.line, ProblemSeverity::Error, "Unexpected extra coupler");
+                continue;
+            }
+            TrainCoupler& coupler = train.couplers[static_cast<std::size_t>(index - 1)];
+            for (const XmlElement& c : node.children) {
+                const std::string cn = lowered(c.name);
+                if (cn == "minimum" || cn == "maximum") {
+                    const std::optional<double> v = parseLooseDouble(trimmedText(c));
+                    if (!v)
+                        add(problems, c.line, ProblemSeverity::Error,
+                            std::string(cn == "minimum" ? "Minimum" : "Maximum") + "DistanceBetweenCars is invalid for coupler " +
+                                std::to_string(index - 1));
+                    else
+                        (cn == "minimum" ? coupler.minimum : coupler.maximum) = *v;
+                } else if (cn == "object") {
+                    coupler.object.name = trimmedText(c);
+                    coupler.object.line = c.line;
+                    if (const std::optional<std::string> path = files.find(coupler.object.name))
+                        coupler.object.path = *path;
+                    else
+                        add(problems, c.line, ProblemSeverity::Error,
+                            "The object " + coupler.object.name + " of coupler " + std::to_string(index - 1) + " is not found");
+                }
+            }
+            continue;
+        }
+        if (node.hasChildElements()) {
+            readXmlCar(node, index, "", files, train);
+        } else if (!trimmedText(node).empty()) {
+            const std::string childName = trimmedText(node);
+            const std::optional<std::string> path = files.find(childName);
+            std::optional<XmlDocument> child;
+            if (path) {
+                try {
+                    child = parseXml(decodeText(files.read(*path)));
+                } catch (const std::exception& e) {
+                    add(problems, node.line, ProblemSeverity::Error, "The car file " + childName + " cannot be read: " + e.what());
+                }
+            } else {
+                add(problems, node.line, ProblemSeverity::Error, "The car file " + childName + " is not found");
+            }
+            const XmlElement* car = child && child->root && lowered(child->root->name) == "openbve" ? child->root->child("Car")
+                                                                                                   : nullptr;
+            if (car)
+                readXmlCar(*car, index, childName, files, train);
+            else if (child)
+                add(problems, node.line, ProblemSeverity::Error,
+                    "The car file " + childName + " holds no <openBVE><Car>" + (child->root ? "" : ": " + child->error));
+        }
+        ++index;
+    }
+    if (nodes == 0) {
+        add(problems, trainNode->line, ProblemSeverity::Error,
+            "train.xml defines no car: the simulator reads extensions.cfg instead");
+        return false;
+    }
+    if (index < static_cast<int>(train.cars.size()))
+        add(problems, trainNode->line, ProblemSeverity::Warning,
+            "train.xml describes " + std::to_string(index) + " cars, train.dat " + std::to_string(train.cars.size()) +
+                ": the others keep train.dat's values");
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
+    layOutTrain(train);
+    return true;
 }
 
 void layOutTrain(TrainFile& train)

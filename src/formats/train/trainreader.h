@@ -11,7 +11,7 @@
 //         front car is a motor car (0/1), width, height, centre of mass, frontal areas
 //   #CAB  driver's x, y, z (mm), driver car
 // extensions.cfg: "[CarN]" Object, Length, Axles = rear, front, Reversed, VisibleFromInterior,
-// LoadingSway; "[BogieN]" (2N + 1 the front bogie of car N, 2N its rear one) Object, Axles,
+// LoadingSway; "[BogieN]" (2N the front bogie of car N, 2N + 1 its rear one, as the simulator draws them) Object, Axles,
 // Reversed; "[CouplerN]" Distances = minimum, maximum, Object; "[Exterior]" N = object.
 // Cars are laid out from the front: each behind the one before at the mean of its coupler's
 // distances.
@@ -28,6 +28,13 @@ TrainFile readTrainDat(std::string_view bytes);
 // Adds what extensions.cfg says to a train read from its train.dat; names are found through the
 // files seam, relative to the train's folder.
 void readExtensionsCfg(std::string_view bytes, const ReferencedFiles& files, TrainFile& train);
+
+// Adds what train.xml says (<openBVE><Train> with <DriverCar>, and <Car> and <Coupler> elements
+// in train order: Length, FrontAxle, RearAxle, Object, Reversed, MotorCar, FrontBogie and
+// RearBogie with their Object and Reversed; Minimum, Maximum and Object; a <Car> whose text names
+// another file takes that file's <openBVE><Car>). Whether it held cars: the simulator then reads
+// it instead of extensions.cfg.
+bool readTrainXml(std::string_view bytes, const ReferencedFiles& files, TrainFile& train);
 
 // Sets each car's centre from the lengths and the couplers.
 void layOutTrain(TrainFile& train);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -111,7 +112,7 @@ TEST(ExtensionsCfg, CarsTakeTheirObjectsLengthsAxlesAndCouplers)
     EXPECT_TRUE(loco.reversed);
     EXPECT_DOUBLE_EQ(loco.frontAxle, 5);
     EXPECT_DOUBLE_EQ(loco.rearAxle, -7);
-    EXPECT_EQ(loco.frontBogie.path, "/train/bogie.csv");
+    EXPECT_EQ(loco.rearBogie.path, "/train/bogie.csv");
     EXPECT_EQ(train.cars[1].object.path, "/train/cars\\coach.animated");
     EXPECT_DOUBLE_EQ(train.cars[1].centre, -(8 + 0.55 + 10));
     EXPECT_DOUBLE_EQ(train.cars[2].centre, -(8 + 0.55 + 20 + 0.3 + 10));
@@ -126,6 +127,85 @@ TEST(ExtensionsCfg, TheOldExteriorSectionNamesObjectsByCarNumber)
     EXPECT_EQ(problems(train.extensionsProblems),
               "4 error: [Exterior] 2 does not name an existing car (the train has 2)\n");
     EXPECT_EQ(train.cars[1].object.path, "/train/b.x");
+}
+
+}  // namespace
+}  // namespace morvel
+
+namespace morvel {
+namespace {
+
+class XmlFiles : public ReferencedFiles {
+public:
+    std::map<std::string, std::string> files;
+    std::optional<std::string> find(std::string_view name) const override
+    {
+        if (files.contains(std::string(name)))
+            return "/train/" + std::string(name);
+        return std::nullopt;
+    }
+    std::string read(const std::string& path) const override { return files.at(path.substr(7)); }
+};
+
+TEST(TrainXml, CarsAndCouplersComeInTrainOrderAndChildFilesAreFollowed)
+{
+    TrainFile train = readTrainDat("OPENBVE\n#CAR\n40\n2\n30\n1\n20\n1\n");
+    XmlFiles files;
+    files.files = {{"loco.b3d", ""}, {"coach.animated", ""}, {"cars/third.xml", ""}, {"cars/third.csv", ""},
+                   {"bogie.b3d", ""}};
+    files.files["cars/third.xml"] = "<?xml version=\"1.0\"?>\n<openBVE>\n<Car>\n<Object>third.csv</Object>\n"
+                                    "<Length>15</Length>\n</Car>\n</openBVE>\n";
+    const bool read = readTrainXml("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                   "<openBVE xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                                   "<Train>\n<DriverCar>1</DriverCar>\n"
+                                   "<Car>\n<Length>18</Length>\n<Object> loco.b3d </Object>\n<Reversed>true</Reversed>\n"
+                                   "<FrontAxle>7</FrontAxle><RearAxle>-5</RearAxle>\n"
+                                   "<FrontBogie><Object>bogie.b3d</Object></FrontBogie>\n</Car>\n"
+                                   "<Coupler><Minimum>0.4</Minimum><Maximum>0.6</Maximum></Coupler>\n"
+                                   "<Car><Object>coach.animated</Object><Length>x</Length><!-- a comment --></Car>\n"
+                                   "<Car>cars/third.xml</Car>\n"
+                                   "</Train>\n</openBVE>\n",
+                                   files, train);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(problems(train.trainXmlProblems), "13 warning: Invalid length defined for Car 1\n");
+    EXPECT_EQ(train.driverCar, 1);
+    EXPECT_EQ(train.cars[0].object.path, "/train/loco.b3d");
+    EXPECT_TRUE(train.cars[0].reversed);
+    EXPECT_DOUBLE_EQ(train.cars[0].frontAxle, 5);
+    EXPECT_EQ(train.cars[0].frontBogie.path, "/train/bogie.b3d");
+    EXPECT_EQ(train.cars[1].object.path, "/train/coach.animated");
+    EXPECT_DOUBLE_EQ(train.cars[1].length, 20);
+    EXPECT_EQ(train.cars[2].object.path, "/train/cars/third.csv");
+    EXPECT_DOUBLE_EQ(train.cars[2].length, 15);
+    EXPECT_DOUBLE_EQ(train.cars[1].centre, -(9 + 0.5 + 10));
+}
+
+TEST(TrainXml, AFileTheSimulatorCannotUseLeavesItToExtensionsCfg)
+{
+    const struct {
+        const char* xml;
+        const char* problem;
+    } cases[] = {
+        {"<openBVE><Train><Car></Train></openBVE>", "1 error: train.xml is not well-formed XML (</Train> closes <Car>)"},
+        {"<openBVE><Train></Train></openBVE>", "1 error: train.xml defines no car"},
+        {"<other/>", "1 error: train.xml has no <openBVE><Train>"},
+        {"", "1 error: train.xml is not well-formed XML (The file holds no XML element)"},
+        {"<openBVE>&bogus;</openBVE>", "1 error: train.xml is not well-formed XML (Unknown entity &bogus;)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        TrainFile train = readTrainDat("OPENBVE\n");
+        XmlFiles files;
+        EXPECT_FALSE(readTrainXml(c.xml, files, train));
+        EXPECT_EQ(problems(train.trainXmlProblems).substr(0, std::string(c.problem).size()), c.problem);
+    }
+    std::string deep;
+    for (int i = 0; i < 10000; ++i)
+        deep += "<a>";
+    TrainFile train = readTrainDat("OPENBVE\n");
+    XmlFiles files;
+    EXPECT_FALSE(readTrainXml(deep, files, train));
+    EXPECT_NE(problems(train.trainXmlProblems).find("nested too deeply"), std::string::npos);
 }
 
 }  // namespace
