@@ -11,6 +11,8 @@ packages=(
   # The fonts' configuration is read early at start-up, beside the application object.
   libfontconfig-dev
   libemf2svg-dev libwmf-dev
+  # The viewer decodes DDS textures' DXT blocks with libsquish.
+  libsquish-dev
   # libwmf's pkg-config links -lexpat and -ljpeg, but libwmf-dev does not pull their headers in.
   libexpat1-dev libjpeg-dev
   # libwmf draws text with the URW base 35 fonts; they are only a Recommends of libwmf.

@@ -12,6 +12,7 @@ tests=${MORVEL_WINDOWS_TESTS:-ON}
 # The toolchain's own output (a failing Qt build's errors too) shows on standard error, through a
 # pipe: opening /dev/stderr anew would empty a log file it points to. Its last line is the prefix.
 prefix=$(bash "$root/scripts/windows-toolchain.sh" | tee >(cat >&2) | tail -n1)
+squish=$(bash "$root/scripts/windows-squish.sh")
 version=$(sed -n 's/^project(morvel VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 
 launcher=()
@@ -21,7 +22,7 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DMORVEL_WINDOWS_PREFIX="$prefix" \
+  -DMORVEL_WINDOWS_PREFIX="$prefix" -DMORVEL_SQUISH_SOURCE="$squish" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" \

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/messages.h"
 #include "core/wholefile.h"
+#include "pictures/dds.h"
 #include "pictures/metafile_process.h"
 #include "pictures/picture_format.h"
 
@@ -55,6 +56,7 @@ const char* notValidMessage(PictureKind kind)
     switch (kind) {
     case PictureKind::Bitmap: return msg::BitmapNotValid;
     case PictureKind::Icon: return msg::IconNotValid;
+    case PictureKind::Dds: return msg::DdsNotValid;
     case PictureKind::Metafile: break;
     }
     return msg::MetafileNotValid;
@@ -147,6 +149,8 @@ std::optional<PictureKind> pictureKindOfContent(std::string_view bytes)
         return PictureKind::Metafile;
     if (bytes.size() >= 18 && (byteAt(0) == 1 || byteAt(0) == 2) && byteAt(1) == 0 && byteAt(2) == 9 && byteAt(3) == 0)
         return PictureKind::Metafile;
+    if (picture::looksLikeDds(bytes))
+        return PictureKind::Dds;
     return std::nullopt;
 }
 
@@ -167,6 +171,7 @@ QImage decodePicture(std::string_view bytes, PictureKind kind)
     switch (kind) {
     case PictureKind::Bitmap: return decodeBitmap(bytes);
     case PictureKind::Icon: return decodeIcon(bytes);
+    case PictureKind::Dds: return picture::decodeDds(bytes);
     case PictureKind::Metafile: break;
     }
     return decodeMetafile(bytes);

@@ -24,7 +24,8 @@
 
 namespace morvel {
 
-enum class PictureKind { Bitmap, Icon, Metafile };
+// Dds is told by content only (no extension of Morvel's own names it): the viewer's textures.
+enum class PictureKind { Bitmap, Icon, Metafile, Dds };
 
 struct DecodedPicture {
     PictureKind kind = PictureKind::Bitmap;
@@ -40,7 +41,8 @@ std::span<const std::string_view> pictureExtensions();
 std::optional<PictureKind> pictureKindOfExtension(std::string_view extension);
 
 // The kind of picture bytes hold, told by their first bytes whatever the file is called: a
-// bitmap ("BM"), an icon, or either metafile format; none for anything else (a PNG, a JPEG...).
+// bitmap ("BM"), an icon, either metafile format, or a DDS picture ("DDS "); none for anything
+// else (a PNG, a JPEG...).
 std::optional<PictureKind> pictureKindOfContent(std::string_view bytes);
 
 // Name used unchanged: a bare name is looked up in the current folder.

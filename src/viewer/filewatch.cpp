@@ -1,5 +1,7 @@
 #include "viewer/filewatch.h"
 
+#include "objects/filelookup.h"
+
 #include <QFileInfo>
 #include <QSet>
 
@@ -30,7 +32,7 @@ FileWatch::FileWatch(QObject* parent) : QObject(parent)
     connect(&settleTimer_, &QTimer::timeout, this, &FileWatch::settle);
 }
 
-void FileWatch::setFiles(const QStringList& paths)
+void FileWatch::setFiles(const QStringList& paths, const std::vector<Awaited>& awaited)
 {
     std::vector<Watched> next;
     QSet<QString> seen;
@@ -41,8 +43,27 @@ void FileWatch::setFiles(const QStringList& paths)
         if (seen.contains(absolute))
             continue;
         seen.insert(absolute);
+        // An awaited file just found keeps its state too, now watched by its path.
         const auto old = std::find_if(files_.begin(), files_.end(), [&](const Watched& w) { return w.path == absolute; });
-        next.push_back(old != files_.end() ? *old : Watched{absolute, stampOf(absolute)});
+        next.push_back(old != files_.end() ? Watched{absolute, old->stamp, {}, {}}
+                                           : Watched{absolute, stampOf(absolute), {}, {}});
+    }
+    for (const Awaited& a : awaited) {
+        if (a.name.empty())
+            continue;
+        const QString folder = QFileInfo(a.folder.isEmpty() ? QStringLiteral(".") : a.folder).absoluteFilePath();
+        const auto same = [&](const Watched& w) { return w.awaited() && w.folder == folder && w.name == a.name; };
+        if (std::any_of(next.begin(), next.end(), same))
+            continue;
+        const auto old = std::find_if(files_.begin(), files_.end(), same);
+        if (old != files_.end()) {
+            next.push_back(*old);
+        } else {
+            Watched w{{}, {}, folder, a.name};
+            w.path = currentPath(w);
+            w.stamp = stampOf(w.path);
+            next.push_back(std::move(w));
+        }
     }
     files_ = std::move(next);
 
@@ -63,9 +84,29 @@ void FileWatch::setFiles(const QStringList& paths)
 QStringList FileWatch::files() const
 {
     QStringList paths;
-    for (const Watched& w : files_)
-        paths << w.path;
+    for (const Watched& w : files_) {
+        if (!w.awaited())
+            paths << w.path;
+    }
     return paths;
+}
+
+std::vector<std::string> FileWatch::awaited() const
+{
+    std::vector<std::string> names;
+    for (const Watched& w : files_) {
+        if (w.awaited())
+            names.push_back(w.name);
+    }
+    return names;
+}
+
+QString FileWatch::currentPath(const Watched& w)
+{
+    if (!w.awaited())
+        return w.path;
+    const std::optional<std::string> found = findNamedFile(w.folder.toStdString(), w.name);
+    return found ? QFileInfo(QString::fromStdString(*found)).absoluteFilePath() : QString();
 }
 
 FileWatch::Stamp FileWatch::stampOf(const QString& path)
@@ -83,9 +124,11 @@ void FileWatch::watchPaths()
     QStringList add;
     for (const Watched& w : files_) {
         // A watch on a file that is gone, or was replaced by a rename, has ended by itself.
-        if (QFileInfo::exists(w.path) && !files.contains(w.path) && !add.contains(w.path))
+        if (!w.path.isEmpty() && QFileInfo::exists(w.path) && !files.contains(w.path) && !add.contains(w.path))
             add << w.path;
-        const QString folder = QFileInfo(w.path).absolutePath();
+        // An awaited file's folder tells of its coming (one in a folder still to come is seen
+        // by the timer).
+        const QString folder = w.path.isEmpty() ? w.folder : QFileInfo(w.path).absolutePath();
         if (QFileInfo(folder).isDir() && !folders.contains(folder) && !add.contains(folder))
             add << folder;
     }
@@ -95,7 +138,7 @@ void FileWatch::watchPaths()
 
 bool FileWatch::anyChanged() const
 {
-    return std::any_of(files_.begin(), files_.end(), [](const Watched& w) { return stampOf(w.path) != w.stamp; });
+    return std::any_of(files_.begin(), files_.end(), [](const Watched& w) { return stampOf(w) != w.stamp; });
 }
 
 void FileWatch::recheck()
@@ -111,6 +154,7 @@ void FileWatch::settle()
         return;
     bool differs = fileEvent_;
     for (Watched& w : files_) {
+        w.path = currentPath(w);
         const Stamp now = stampOf(w.path);
         differs = differs || now != w.stamp;
         w.stamp = now;

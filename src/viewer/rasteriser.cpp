@@ -15,8 +15,142 @@ constexpr int RunPixels = 16;
 
 inline float at(const Plane& p, const Triangle& t, float x, float y) { return p.a + p.dx * (x - t.ox) + p.dy * (y - t.oy); }
 
-// A texel index from a coordinate in texels; anything outside (or not a number) is held at the edge.
-inline int texelIndex(float t, float last) { return int(t >= 0 ? (t < last ? t : last) : 0); }
+// a and b mixed, premultiplied, t of 256 parts b: two channels at a time.
+Q_ALWAYS_INLINE quint32 lerp(quint32 a, quint32 b, quint32 t)
+{
+    const quint32 s = 256 - t;
+    const quint32 rb = (((a & 0x00ff00ffu) * s + (b & 0x00ff00ffu) * t) >> 8) & 0x00ff00ffu;
+    const quint32 ag = (((a >> 8) & 0x00ff00ffu) * s + ((b >> 8) & 0x00ff00ffu) * t) & 0xff00ff00u;
+    return rb | ag;
+}
+
+// The two texel columns (or rows) around coordinate x of a level side of n texels, and the
+// share of the second, 0..256. Texel centres lie at i + 0.5; beyond the edge the picture
+// repeats or holds its edge texel. Anything outside (or not a number) is held at the edge.
+struct Between {
+    int first, second;
+    quint32 share;
+};
+Q_ALWAYS_INLINE Between between(float x, int n, bool repeat)
+{
+    const float last = float(n);
+    x = x >= 0 ? (x <= last ? x : last) : 0;
+    // In 256ths, one texel up so that it is never negative: truncation is the floor.
+    const int fixed = int(x * 256 + 128);
+    int first = (fixed >> 8) - 1;
+    int second = first + 1;
+    const auto share = quint32(fixed & 255);
+    if (repeat) {
+        first = first < 0 ? first + n : first;
+        second = second >= n ? second - n : second;
+    } else {
+        first = first < 0 ? 0 : first;
+        second = second >= n ? n - 1 : second;
+    }
+    return {first, second, share};
+}
+
+// One level of a picture, and how its texels relate to the full level's.
+struct LevelRef {
+    const TextureLevel* level = nullptr;
+    float scaleU = 1, scaleV = 1;
+};
+
+Q_ALWAYS_INLINE quint32 bilinear(const LevelRef& r, float u, float v, bool repeatU, bool repeatV)
+{
+    const TextureLevel& l = *r.level;
+    const Between x = between(u * r.scaleU, l.width, repeatU);
+    const Between y = between(v * r.scaleV, l.height, repeatV);
+    // The tile arithmetic (TextureLevel::offset) once per row and column.
+    const quint32* row0 = l.texels + ((qsizetype(y.first >> 2) * l.tilesAcross) << 4) + ((y.first & 3) << 2);
+    const quint32* row1 = l.texels + ((qsizetype(y.second >> 2) * l.tilesAcross) << 4) + ((y.second & 3) << 2);
+    const qsizetype c0 = ((x.first >> 2) << 4) | (x.first & 3);
+    const qsizetype c1 = ((x.second >> 2) << 4) | (x.second & 3);
+    const quint32 top = lerp(row0[c0], row0[c1], x.share);
+    if (y.share == 0)
+        return top;
+    return lerp(top, lerp(row1[c0], row1[c1], x.share), y.share);
+}
+
+// The two levels a run of pixels reads at level of detail lod (log2 of texels of the full level
+// per pixel), and the share of the second, 0..256: none below the full level's size or beyond
+// the last level; a share within 1/32 of either level takes that level alone, half the texels read.
+struct Levels {
+    LevelRef a, b;
+    quint32 share = 0;
+};
+inline Levels levelsAt(const TextureLevel* levels, int count, float lod)
+{
+    Levels out;
+    const auto ref = [&](int i) {
+        return LevelRef{&levels[i], float(levels[i].width) / float(levels[0].width),
+                        float(levels[i].height) / float(levels[0].height)};
+    };
+    if (!(lod > 0)) {
+        out.a = {&levels[0], 1, 1};
+        return out;
+    }
+    if (lod >= float(count - 1)) {
+        out.a = ref(count - 1);
+        return out;
+    }
+    int i = int(lod);
+    auto share = quint32((lod - float(i)) * 256);
+    if (share < 8) {
+        share = 0;
+    } else if (share > 248) {
+        share = 0;
+        ++i;
+    }
+    out.a = ref(i);
+    if (share != 0) {
+        out.b = ref(i + 1);
+        out.share = share;
+    }
+    return out;
+}
+
+Q_ALWAYS_INLINE quint32 trilinear(const Levels& l, float u, float v, bool repeatU, bool repeatV)
+{
+    const quint32 a = bilinear(l.a, u, v, repeatU, repeatV);
+    if (l.share == 0)
+        return a;
+    return lerp(a, bilinear(l.b, u, v, repeatU, repeatV), l.share);
+}
+
+// 65536 / a for a premultiplied alpha a: a filtered texel of the opaque faces shown at full colour.
+struct Reciprocals {
+    quint32 of[256];
+    Reciprocals()
+    {
+        of[0] = 0;
+        for (quint32 a = 1; a < 256; ++a)
+            of[a] = (255u * 65536u + a / 2) / a;
+    }
+};
+const Reciprocals reciprocals;
+
+inline quint32 opaqueOf(quint32 p)
+{
+    const quint32 a = p >> 24;
+    if (a == 255)
+        return p;
+    const quint32 k = reciprocals.of[a];
+    const quint32 r = std::min(255u, (((p >> 16) & 0xff) * k + 32768) >> 16);
+    const quint32 g = std::min(255u, (((p >> 8) & 0xff) * k + 32768) >> 16);
+    const quint32 b = std::min(255u, ((p & 0xff) * k + 32768) >> 16);
+    return 0xff000000u | (r << 16) | (g << 8) | b;
+}
+
+// log2 of the texels of the full level a pixel covers, from the derivatives of u and v (in texels)
+// across and down the screen: the larger of the two lengths.
+inline float levelOfDetail(float dudx, float dvdx, float dudy, float dvdy)
+{
+    const float across = dudx * dudx + dvdx * dvdx;
+    const float down = dudy * dudy + dvdy * dvdy;
+    const float larger = across > down ? across : down;
+    return larger > 1 ? 0.5f * std::log2(larger) : 0;
+}
 
 inline quint32 div255(quint32 x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
 
@@ -68,8 +202,7 @@ void fillSpan(const Triangle& t, const Style& s, quint32* row, float* depth, int
     const float w0 = at(t.w, t, px, yc);
     const float wdx = t.w.dx;
     [[maybe_unused]] float u0 = 0, udx = 0, v0 = 0, vdx = 0, l0 = 0, ldx = 0;
-    [[maybe_unused]] float lastU = 0, lastV = 0, width = 0, height = 0, perWidth = 0, perHeight = 0;
-    [[maybe_unused]] const TextureLevel* level = s.texture;
+    [[maybe_unused]] float width = 0, height = 0, perWidth = 0, perHeight = 0;
     if constexpr (Textured) {
         u0 = at(t.u, t, px, yc);
         udx = t.u.dx;
@@ -77,8 +210,6 @@ void fillSpan(const Triangle& t, const Style& s, quint32* row, float* depth, int
         vdx = t.v.dx;
         width = float(s.texture->width);
         height = float(s.texture->height);
-        lastU = width - 0.5f;
-        lastV = height - 0.5f;
         perWidth = 1 / width;
         perHeight = 1 / height;
     }
@@ -90,6 +221,7 @@ void fillSpan(const Triangle& t, const Style& s, quint32* row, float* depth, int
         const int runEnd = std::min(runStart + RunPixels, xe);
         // Texture coordinates and light exact at the run's first and last pixel, straight between.
         [[maybe_unused]] float u = 0, du = 0, v = 0, dv = 0, l = 0, dl = 0;
+        [[maybe_unused]] Levels levels, overlayLevels;
         if constexpr (Textured || Gouraud) {
             const float ia = float(runStart - xs);
             const float ib = float(runEnd - 1 - xs);
@@ -102,6 +234,13 @@ void fillSpan(const Triangle& t, const Style& s, quint32* row, float* depth, int
                 du = ((u0 + udx * ib) * zb - u) * perStep;
                 v = (v0 + vdx * ia) * za;
                 dv = ((v0 + vdx * ib) * zb - v) * perStep;
+                // The level of detail at the run's first pixel, from the planes' derivatives
+                // (d(U/W) = (dU - u dW) / W), across and down.
+                const float lod = levelOfDetail((t.u.dx - u * t.w.dx) * za, (t.v.dx - v * t.w.dx) * za,
+                                                (t.u.dy - u * t.w.dy) * za, (t.v.dy - v * t.w.dy) * za);
+                levels = levelsAt(s.texture, s.textureLevels, lod);
+                if constexpr (Overlay)
+                    overlayLevels = levelsAt(s.overlay, s.overlayLevels, lod + s.overlayLodShift);
             }
             if constexpr (Gouraud) {
                 l = (l0 + ldx * ia) * za;
@@ -135,17 +274,23 @@ void fillSpan(const Triangle& t, const Style& s, quint32* row, float* depth, int
                     if (s.repeatV)
                         tv -= height * std::floor(tv * perHeight);
                 }
-                quint32 texel = level->at(texelIndex(tu, lastU), texelIndex(tv, lastV));
+                quint32 texel = trilinear(levels, tu, tv, s.repeatU, s.repeatV);
                 if constexpr (Overlay) {
                     // The night picture over the day picture, as the simulator draws it over at
                     // full night: where it is see-through the day picture shows.
-                    const TextureLevel& o = *s.overlay;
-                    const quint32 over = o.at(texelIndex(tu * s.overlayScaleU, float(o.width) - 0.5f),
-                                              texelIndex(tv * s.overlayScaleV, float(o.height) - 0.5f));
+                    const quint32 over = trilinear(overlayLevels, tu * s.overlayScaleU, tv * s.overlayScaleV,
+                                                   s.repeatU, s.repeatV);
                     texel = overPremultiplied(over, texel);
                 }
-                if (texel < 0x01000000u)
+                if constexpr (B == Blend::Opaque) {
+                    // Opaque faces leave out what is less than half there, and show the rest at
+                    // full colour: a see-through edge stays sharp, neither dark nor half shown.
+                    if (texel < 0x80000000u)
+                        continue;
+                    texel = opaqueOf(texel);
+                } else if (texel < 0x01000000u) {
                     continue;  // fully see-through
+                }
                 if constexpr (B == Blend::Opaque)
                     src = !s.grey ? modulate(texel, fr, fg, fb, 256) : fr == 256 ? texel : greyScaled(texel, fr);
                 else

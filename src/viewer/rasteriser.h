@@ -18,14 +18,20 @@ struct Style;
 using SpanFn = void (*)(const Triangle&, const Style&, quint32* row, float* depth, int xs, int xe, float yc);
 
 struct Style {
+    // The picture's levels, the full size first (TextureLevels::levels()): each pixel is filtered
+    // bilinearly between the texels of the two levels about its own size and between those two
+    // levels by how far it lies from each (trilinear), as the simulator's default filter does.
     const TextureLevel* texture = nullptr;
-    float texelsU = 0;  // the chosen level's size, to turn 0..1 into texels
+    int textureLevels = 0;
+    float texelsU = 0;  // the full level's size, to turn 0..1 into texels
     float texelsV = 0;
-    // Drawn over the picture, texel for texel (the night picture), and its size relative to the
-    // picture's chosen level.
+    // Drawn over the picture (the night picture), filtered alike: its levels, its full size
+    // relative to the picture's, and log2 of that ratio (the level it reads beside the picture's).
     const TextureLevel* overlay = nullptr;
+    int overlayLevels = 0;
     float overlayScaleU = 1;
     float overlayScaleV = 1;
+    float overlayLodShift = 0;
     Blend blend = Blend::Opaque;
     bool gouraud = false;
     bool repeatU = false;  // texture coordinates beyond 0..1 repeat the picture across
@@ -56,7 +62,7 @@ struct Triangle {
     int style;
 };
 
-// A corner on the screen: u, v in texels of the chosen level, and u, v and the light times w.
+// A corner on the screen: u, v in texels of the full level, and u, v and the light times w.
 struct ScreenVertex {
     float x, y, w, u, v, l;
 };

@@ -321,8 +321,15 @@ Scene geometryOf(const ObjectFile& object, std::vector<PendingScene::Picture>& p
         return it->second;
     };
 
+    const auto missing = [&](const std::string& name, const std::string& path) {
+        if (!name.empty() && path.empty()
+            && std::find(scene.missingPictures.begin(), scene.missingPictures.end(), name) == scene.missingPictures.end())
+            scene.missingPictures.push_back(name);
+    };
     bool anyCorner = false;
     for (const ObjectMesh& mesh : object.meshes) {
+        missing(mesh.textureName, mesh.texturePath);
+        missing(mesh.nightTextureName, mesh.nightTexturePath);
         const int day = mesh.texturePath.empty()
                             ? -1
                             : pictureOf(mesh.texturePath, mesh.textureName, mesh.textureLine, mesh.transparent);

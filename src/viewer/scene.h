@@ -70,6 +70,9 @@ struct Scene {
     // Every picture file the object uses that was found on disk (day and night), each once:
     // the viewer watches them and reloads when one changes.
     std::vector<QString> texturePaths;
+    // Every picture the object names that was not found (day and night), as written, each once:
+    // the viewer watches for them to appear and reloads when one does.
+    std::vector<std::string> missingPictures;
     // The meshes of the object (sections of the file), with or without faces.
     std::size_t meshes = 0;
 

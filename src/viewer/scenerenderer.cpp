@@ -57,17 +57,6 @@ void clipNear(const std::vector<ClipVertex>& in, float nearest, std::vector<Clip
     }
 }
 
-float polygonArea(const std::vector<QPointF>& points)
-{
-    double twice = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const QPointF& a = points[i];
-        const QPointF& b = points[(i + 1) % points.size()];
-        twice += a.x() * b.y() - b.x() * a.y();
-    }
-    return float(std::abs(twice) / 2);
-}
-
 // How strong a glow is at distance from the camera: the simulator's rule, x^2 / (x^2 + h^2) or
 // x^4 / (x^4 + h^4) for half distance h, so that it is half as strong at h and fades as the
 // camera comes closer.
@@ -134,7 +123,6 @@ struct SceneRenderer::Impl {
     std::vector<Triangle> drawn;  // the triangles in drawing order
     std::vector<ClipVertex> polygon, clipped;
     std::vector<ScreenVertex> screen;
-    std::vector<QPointF> area;
     std::vector<std::pair<float, int>> opaque, blended;  // (key, first triangle) per face
 
     // The steps of making a frame ready, in order.
@@ -186,33 +174,23 @@ const TextureLevels* SceneRenderer::Impl::levelsOf(const Scene& scene, int index
     return it->second.levels->empty() ? nullptr : it->second.levels.get();
 }
 
-// The level whose texels come closest to one per pixel over the whole face (so that its
-// triangles agree); the night picture's level of the same share of its picture.
+// Every level of the picture, and of the night picture: the rasteriser picks, pixel by pixel,
+// the two about each pixel's size.
 void SceneRenderer::Impl::chooseLevel(Style& style, const TextureLevels& levels, const TextureLevels* night)
 {
-    const float onScreen = polygonArea(area);
     const TextureLevel& full = levels.levels().front();
-    for (std::size_t i = 0; i < clipped.size(); ++i)
-        area[i] = QPointF(clipped[i].u * float(full.width), clipped[i].v * float(full.height));
-    const float onPicture = polygonArea(area);
-    std::size_t level = 0;
-    if (onScreen > 0 && onPicture > onScreen)
-        level = std::size_t(std::max(0.0f, std::round(0.5f * std::log2(onPicture / onScreen))));
-    level = std::min(level, levels.levels().size() - 1);
-    style.texture = &levels.levels()[level];
-    style.texelsU = float(style.texture->width);
-    style.texelsV = float(style.texture->height);
+    style.texture = &full;
+    style.textureLevels = int(levels.levels().size());
+    style.texelsU = float(full.width);
+    style.texelsV = float(full.height);
     if (night) {
+        // The night picture may be of another size: its levels of about the same texel size.
         const TextureLevel& nightFull = night->levels().front();
-        std::size_t nightLevel = level;
-        // The night picture may be of another size: its level of about the same texel size.
-        const float ratio = float(nightFull.width) / float(full.width);
-        if (ratio > 0)
-            nightLevel = std::size_t(std::max(0.0f, float(level) + std::round(std::log2(ratio))));
-        nightLevel = std::min(nightLevel, night->levels().size() - 1);
-        style.overlay = &night->levels()[nightLevel];
-        style.overlayScaleU = float(style.overlay->width) / style.texelsU;
-        style.overlayScaleV = float(style.overlay->height) / style.texelsV;
+        style.overlay = &nightFull;
+        style.overlayLevels = int(night->levels().size());
+        style.overlayScaleU = float(nightFull.width) / style.texelsU;
+        style.overlayScaleV = float(nightFull.height) / style.texelsV;
+        style.overlayLodShift = 0.5f * std::log2(style.overlayScaleU * style.overlayScaleV);
     }
 }
 
@@ -308,14 +286,12 @@ void SceneRenderer::Impl::addFace(const SceneFace& face, const Scene& scene, con
     }
 
     screen.resize(clipped.size());
-    area.resize(clipped.size());
     float nearestDepth = clipped.front().p.z();
     for (std::size_t i = 0; i < clipped.size(); ++i) {
         const ClipVertex& c = clipped[i];
         const float w = 1 / c.p.z();
         screen[i] = {float(view.centre.x()) + view.focal * c.p.x() * w,
                      float(view.centre.y()) - view.focal * c.p.y() * w, w, c.u, c.v, c.l};
-        area[i] = QPointF(screen[i].x, screen[i].y);
         nearestDepth = std::min(nearestDepth, c.p.z());
     }
     style.grey = style.gouraud ? style.cr == style.cg && style.cg == style.cb && style.er == style.eg &&

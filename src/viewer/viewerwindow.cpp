@@ -452,7 +452,12 @@ void ViewerWindow::showRead(Shown& shown, bool keepCamera, const PendingScene& p
         watched << shown.fileName;
     for (const QString& picture : pending.scene->texturePaths)
         watched << picture;
-    shown.watch.setFiles(watched);
+    // Pictures not found are looked for again when they appear, relative to the object's folder.
+    std::vector<FileWatch::Awaited> awaited;
+    const QString folder = QFileInfo(shown.fileName).absolutePath();
+    for (const std::string& name : pending.scene->missingPictures)
+        awaited.push_back({folder, name});
+    shown.watch.setFiles(watched, awaited);
 
     if (!pending.complete) {
         const int generation = shown.generation;

@@ -184,6 +184,16 @@ TEST(SceneFromObject, PicturesAreReadByWhatTheyHoldWhateverTheirName)
         ASSERT_EQ(dot.size(), QSize(1, 1));
         EXPECT_EQ(QColor(dot.pixel(0, 0)), QColor(Qt::red));
     }
+    // A 4 x 4 DXT1 picture of one block, all red (5:6:5 0xf800), named as a PNG.
+    std::string dds(128, '\0');
+    dds.replace(0, 4, "DDS ");
+    for (const auto& [at, value] : {std::pair{4, 124u}, {12, 4u}, {16, 4u}, {76, 32u}, {80, 4u}})
+        dds.replace(std::size_t(at), 4, std::string{char(value), 0, 0, 0});
+    dds.replace(84, 4, "DXT1");
+    test::writeBytes(dir.file("wall.png"), dds + std::string("\x00\xf8\x00\xf8\0\0\0\0", 8));
+    const QImage wall = decodeTextureFile(QString::fromStdString(dir.file("wall.png")));
+    ASSERT_EQ(wall.size(), QSize(4, 4));
+    EXPECT_EQ(QColor(wall.pixel(3, 3)), QColor(Qt::red));
     test::writeBytes(dir.file("text.bmp"), "plain text, no picture");
     EXPECT_EQ(test::errorOf([&] { decodeTextureFile(QString::fromStdString(dir.file("text.bmp"))); }),
               "The file is not a picture the viewer can read");

@@ -173,6 +173,37 @@ TEST(SceneRenderer, ThePictureLiesUprightWithItsSeeThroughPartsLeftOut)
     }
 }
 
+// Texels are filtered bilinearly, as the simulator's default filter does: a 2 x 2 picture over
+// the square shows each texel's own colour only at its centre, and between centres the colours
+// mix by distance; at the middle all four mix evenly.
+TEST(SceneRenderer, TexelsBlendBilinearlyBetweenTheirCentres)
+{
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.setPixel(0, 0, qRgb(255, 0, 0));
+    picture.setPixel(1, 0, qRgb(0, 255, 0));
+    picture.setPixel(0, 1, qRgb(0, 0, 255));
+    picture.setPixel(1, 1, qRgb(255, 255, 255));
+    const Scene scene = sceneOf({texturedSquare(0, 0)}, {picture});
+    const QImage image = renderHeadOn(scene);
+    struct Case {
+        double fx, fy;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {0.25, 0.25, QColor(255, 0, 0)},   {0.75, 0.75, QColor(255, 255, 255)},
+        {0.5, 0.25, QColor(128, 128, 0)},  {0.25, 0.5, QColor(128, 0, 128)},
+        {0.5, 0.5, QColor(128, 128, 128)}, {0.1, 0.1, QColor(255, 0, 0)},  // beyond the centres the edge holds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fx << ", " << c.fy);
+        const QColor got = onSquare(image, scene, c.fx, c.fy);
+        // Within the share of a texel that one pixel of the screen moves.
+        EXPECT_NEAR(got.red(), c.expected.red(), 6);
+        EXPECT_NEAR(got.green(), c.expected.green(), 6);
+        EXPECT_NEAR(got.blue(), c.expected.blue(), 6);
+    }
+}
+
 // Coordinates from -0.5 to 1.5 across the face: a wrap mode that repeats an axis shows the
 // picture again there, one that clamps holds its edge texel.
 TEST(SceneRenderer, WrapModesRepeatOrHoldTheEdgePerAxis)

@@ -416,6 +416,54 @@ TEST(ViewerWindow, ReloadsWhenAPictureTheObjectUsesChanges)
     EXPECT_EQ(view->camera().yaw(), turned.yaw());
 }
 
+// A picture that was missing when the object was read is looked for as the reader looks for it
+// (another letter case, a folder that comes later, either separator): when it is copied in (a new
+// file written in place, not renamed onto an old one), the view takes it and its problem goes.
+TEST(ViewerWindow, APictureMissingAtFirstIsTakenWhenItAppears)
+{
+    struct Case {
+        const char* named;   // in the object
+        const char* folder;  // made when the picture is copied in; "" for the object's own
+        const char* copied;  // as it lands on disk
+    };
+    const Case cases[] = {
+        {"Paint.PNG", "", "paint.png"},
+        {"Tex\\paint.png", "tex", "tex/paint.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        ScratchDir dir;
+        test::writeBytes(dir.file("body.b3d"), test::frontQuad(0, c.named));
+        ViewerWindow window;
+        window.openFile(q(dir.file("body.b3d")));
+        ASSERT_EQ(listed(window).size(), 1);
+        EXPECT_TRUE(listed(window)[0].contains(c.named)) << listed(window)[0].toStdString();
+        EXPECT_EQ(window.watch().awaited(), std::vector<std::string>{c.named});
+        const auto paint = [&] {
+            const Scene* scene = window.view()->scene();
+            if (!scene || scene->levels.size() != 1 || !scene->levels[0] || scene->levels[0]->empty())
+                return QColor();
+            return QColor::fromRgba(scene->levels[0]->levels().front().at(1, 1));
+        };
+        EXPECT_FALSE(paint().isValid());
+
+        // Something else arriving in the folder is no reason to read the object again.
+        test::writeBytes(dir.file("notes.txt"), "not a picture");
+        QTest::qWait(600);
+        EXPECT_FALSE(status(window).contains("reloaded")) << status(window).toStdString();
+
+        if (*c.folder)
+            std::filesystem::create_directory(pathFromUtf8(dir.file(c.folder)));
+        test::writePicture(dir.file(c.copied), Qt::red);
+        ASSERT_TRUE(waitUntil([&] { return paint() == QColor(Qt::red); }));
+        EXPECT_TRUE(listed(window).isEmpty()) << listed(window).join("; ").toStdString();
+        EXPECT_FALSE(window.problemList()->isVisible());
+        EXPECT_TRUE(window.watch().awaited().empty());
+        EXPECT_TRUE(window.watch().files().contains(QFileInfo(q(dir.file(c.copied))).absoluteFilePath()))
+            << window.watch().files().join(", ").toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace morvel
 
