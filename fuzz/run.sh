@@ -7,6 +7,7 @@
 # Each target starts from its seeds (fuzz/seeds/<target>.sh) and the inputs earlier runs found
 # (fuzz/corpus/<target>/, kept in the repository).
 #   FUZZ_SECONDS  time per target (default 60)
+#   FUZZ_JOBS     targets run at once (default half the cores, at least one)
 #   FUZZ_BUILD    build folder (default build-fuzz)
 #   FUZZ_GUI      ON or OFF: with or without the Qt targets (default ON when Qt 6 is installed)
 #   FUZZ_TARGETS  only these targets (names separated by blanks; default all)
@@ -79,25 +80,25 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/.ci/lsan.supp:print_suppr
 
 # libFuzzer's exit code for a timeout; only fork mode with ignored timeouts may end with it.
 timeout_exit=70
-failed=()
-for t in "${targets[@]}"; do
-  corpus="$work/$t"
+# Each target runs in a function of its own, several at once where the machine has the cores
+# (half of them: each fuzzer is one process, and the sanitizers' memory adds up); results are
+# printed in the order of the targets.
+fuzz_one() {
+  local t=$1 corpus="$work/$1" log="$work/$1.log" status=0 found runs slow
   mkdir -p "$corpus"
   [ -f "fuzz/seeds/$t.sh" ] && bash "fuzz/seeds/$t.sh" "$corpus"
   [ -d "fuzz/corpus/$t" ] && cp -R "fuzz/corpus/$t/." "$corpus/"
   touch "$work/$t.log.start"
-  log="$work/$t.log"
   # The metafile targets run libwmf and libemf2svg in process, bounded as the helper program
   # bounds them in Morvel: an allocation beyond the helper's limit fails inside the library
   # (their __asan_default_options), and pictures are drawn small. An input that is still slow
   # has no time limit to end it as the helper's has (metafile_process.h), so they fuzz in
   # libFuzzer's fork mode, which sets such an input aside (kept as a timeout-* artifact) and
   # goes on; a crash, a leak, an out-of-memory or a broken promise still fails the run.
-  mode=()
+  local mode=()
   case "$t" in
     fuzz_emf|fuzz_wmf) mode=(-fork=1 -ignore_timeouts=1 -ignore_ooms=0 -ignore_crashes=0) ;;
   esac
-  status=0
   "$build/fuzz/$t" "${mode[@]}" -max_total_time="$seconds" -timeout=10 -timeout_exitcode="$timeout_exit" \
     -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
     "$corpus" >"$log" 2>&1 || status=$?
@@ -109,17 +110,35 @@ for t in "${targets[@]}"; do
   if [ "$found" -eq 0 ] && { [ "$status" -eq 0 ] || { [ ${#mode[@]} -gt 0 ] && [ "$status" -eq "$timeout_exit" ]; }; }; then
     runs=$(sed -nE 's/^stat::number_of_executed_units:[[:space:]]*([0-9]+).*/\1/p; s/^#([0-9]+):.*/\1/p' "$log" | tail -n 1)
     slow=$(find "$build/artifacts" -name "$t-timeout-*" -newer "$log.start" | wc -l)
-    echo "fuzz: $t passed (${runs:-?} runs in ${seconds} s, corpus $(find "$corpus" -type f | wc -l) inputs${mode:+, $slow slow inputs set aside})"
+    echo "fuzz: $t passed (${runs:-?} runs in ${seconds} s, corpus $(find "$corpus" -type f | wc -l) inputs${mode:+, $slow slow inputs set aside})" >"$work/$t.result"
     if [ "${FUZZ_MERGE:-0}" = 1 ]; then
       mkdir -p "fuzz/corpus/$t"
-      "$build/fuzz/$t" -merge=1 -timeout=10 -rss_limit_mb=2048 "fuzz/corpus/$t" "$corpus" >"$work/$t.merge.log" 2>&1 || cat "$work/$t.merge.log"
-      echo "fuzz: $t corpus now $(find "fuzz/corpus/$t" -type f | wc -l) inputs, $(( $(du -sb "fuzz/corpus/$t" | cut -f1) / 1024 )) KB"
+      "$build/fuzz/$t" -merge=1 -timeout=10 -rss_limit_mb=2048 "fuzz/corpus/$t" "$corpus" >"$work/$t.merge.log" 2>&1 || cat "$work/$t.merge.log" >>"$work/$t.result"
+      echo "fuzz: $t corpus now $(find "fuzz/corpus/$t" -type f | wc -l) inputs, $(( $(du -sb "fuzz/corpus/$t" | cut -f1) / 1024 )) KB" >>"$work/$t.result"
     fi
   else
-    echo "fuzz: $t FAILED (exit $status, $found crash/leak/out-of-memory inputs); the end of its log:"
-    tail -n 60 "$log"
-    failed+=("$t")
+    { echo "fuzz: $t FAILED (exit $status, $found crash/leak/out-of-memory inputs); the end of its log:"
+      tail -n 60 "$log"; } >"$work/$t.result"
+    touch "$work/$t.failed"
   fi
+}
+
+jobs=${FUZZ_JOBS:-$(( $(nproc) / 2 ))}
+[ "$jobs" -ge 1 ] || jobs=1
+running=0
+for t in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  fuzz_one "$t" &
+  running=$((running + 1))
+done
+wait || true
+failed=()
+for t in "${targets[@]}"; do
+  cat "$work/$t.result" 2>/dev/null || { echo "fuzz: $t left no result"; touch "$work/$t.failed"; }
+  [ -e "$work/$t.failed" ] && failed+=("$t")
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
