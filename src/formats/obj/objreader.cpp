@@ -317,6 +317,17 @@ private:
 
     void warning(std::string message) { problem(std::move(message), ProblemSeverity::Warning); }
 
+    // A warning whose text is only made while problems are still listed: a line of a million bad
+    // corners costs no million messages.
+    template <typename Message>
+    void lazyWarning(Message&& message)
+    {
+        if (object_.problems.size() < kMaxListedProblems)
+            warning(message());
+        else
+            ++unlistedWarnings_;
+    }
+
     [[noreturn]] void giveUp(const std::string& reason)
     {
         listProblem(reason + inLibrary() +
@@ -398,7 +409,7 @@ private:
     {
         if (const auto value = dotnet::parseDouble(word))
             return *value;
-        warning(invalid);
+        lazyWarning([invalid] { return std::string(invalid); });
         return 0;  // what a failed TryParse leaves
     }
 
@@ -410,35 +421,40 @@ private:
                  " positions, texture coordinates or normals");
     }
 
+    // Each number is read as its word comes, so that a bad one is listed before a missing one ends
+    // the file, in the simulator's order.
+    double nextCoordinate(Words& words, const char* missing, const char* invalid)
+    {
+        return coordinate(required(words, missing), invalid);
+    }
+
     void position(Words& words)
     {
-        const std::string_view x = required(words, "A vertex (v) needs three coordinates");
-        const std::string_view y = required(words, "A vertex (v) needs three coordinates");
-        const std::string_view z = required(words, "A vertex (v) needs three coordinates");
         roomInList(positions_);
-        Point3 p{coordinate(x, "Invalid X co-ordinate in Vertex"), coordinate(y, "Invalid Y co-ordinate in Vertex"),
-                 coordinate(z, "Invalid Z co-ordinate in Vertex")};
-        positions_.push_back({p.x * scale_, p.y * scale_, p.z * scale_});
+        const char* missing = "A vertex (v) needs three coordinates";
+        const double x = nextCoordinate(words, missing, "Invalid X co-ordinate in Vertex");
+        const double y = nextCoordinate(words, missing, "Invalid Y co-ordinate in Vertex");
+        const double z = nextCoordinate(words, missing, "Invalid Z co-ordinate in Vertex");
+        positions_.push_back({x * scale_, y * scale_, z * scale_});
     }
 
     void textureCoordinate(Words& words)
     {
-        const std::string_view u = required(words, "Texture coordinates (vt) need two numbers");
-        const std::string_view v = required(words, "Texture coordinates (vt) need two numbers");
         roomInList(coordinates_);
-        coordinates_.push_back({coordinate(u, "Invalid X co-ordinate in Texture Co-ordinates"),
-                                coordinate(v, "Invalid X co-ordinate in Texture Co-Ordinates")});
+        const char* missing = "Texture coordinates (vt) need two numbers";
+        const double u = nextCoordinate(words, missing, "Invalid X co-ordinate in Texture Co-ordinates");
+        const double v = nextCoordinate(words, missing, "Invalid X co-ordinate in Texture Co-Ordinates");
+        coordinates_.push_back({u, v});
     }
 
     void normal(Words& words)
     {
-        const std::string_view x = required(words, "A normal (vn) needs three coordinates");
-        const std::string_view y = required(words, "A normal (vn) needs three coordinates");
-        const std::string_view z = required(words, "A normal (vn) needs three coordinates");
         roomInList(normals_);
-        normals_.push_back({coordinate(x, "Invalid X co-ordinate in Vertex Normal"),
-                            coordinate(y, "Invalid Y co-ordinate in Vertex Normal"),
-                            coordinate(z, "Invalid Z co-ordinate in Vertex Normal")});
+        const char* missing = "A normal (vn) needs three coordinates";
+        const double x = nextCoordinate(words, missing, "Invalid X co-ordinate in Vertex Normal");
+        const double y = nextCoordinate(words, missing, "Invalid Y co-ordinate in Vertex Normal");
+        const double z = nextCoordinate(words, missing, "Invalid Z co-ordinate in Vertex Normal");
+        normals_.push_back({x, y, z});
     }
 
     // An index as the simulator resolves it: 1-based, or counted back from the end when negative.
@@ -475,13 +491,15 @@ private:
             const auto which = [number] { return " in Face " + std::to_string(number); };
             const auto index = dotnet::parseInt(parts[0]);
             if (!index) {
-                warning("Invalid Vertex index" + which());
+                lazyWarning([&] { return "Invalid Vertex index" + which(); });
                 continue;
             }
             const long long v = resolved(*index, positions_.size());
             if (v > static_cast<long long>(positions_.size())) {
-                warning("Vertex index " + std::to_string(*index) +
-                        " was greater than the available number of vertices" + which());
+                lazyWarning([&] {
+                    return "Vertex index " + std::to_string(*index) + " was greater than the available number of vertices" +
+                           which();
+                });
                 continue;
             }
             if (v < 1)
@@ -495,23 +513,27 @@ private:
             } else if (const auto t = dotnet::parseInt(parts[1])) {
                 const long long vt = resolved(*t, coordinates_.size());
                 if (vt > static_cast<long long>(coordinates_.size()))
-                    warning("Texture Co-ordinate index " + std::to_string(vt) +
-                            " was greater than the available number of texture co-ordinates" + which());
+                    lazyWarning([&] {
+                        return "Texture Co-ordinate index " + std::to_string(vt) +
+                               " was greater than the available number of texture co-ordinates" + which();
+                    });
                 else if (vt < 1)
                     giveUp("Texture Co-ordinate index " + std::to_string(*t) + which() +
                            " refers to no texture co-ordinate");
                 else
                     corner.coordinate = static_cast<int>(vt - 1);
             } else if (!parts[1].empty()) {
-                warning("Invalid Texture Co-ordinate index" + which());
+                lazyWarning([&] { return "Invalid Texture Co-ordinate index" + which(); });
             }
             if (partCount <= 2) {
                 cornerNormals_.emplace_back();
             } else if (const auto n = dotnet::parseInt(parts[2])) {
                 const long long vn = resolved(*n, normals_.size());
                 if (vn > static_cast<long long>(normals_.size())) {
-                    warning("Vertex Normal index " + std::to_string(vn) +
-                            " was greater than the available number of normals" + which());
+                    lazyWarning([&] {
+                        return "Vertex Normal index " + std::to_string(vn) +
+                               " was greater than the available number of normals" + which();
+                    });
                     cornerNormals_.emplace_back();
                 } else if (vn < 1) {
                     giveUp("Vertex Normal index " + std::to_string(*n) + which() + " refers to no normal");
@@ -520,7 +542,7 @@ private:
                 }
             } else {
                 if (!parts[2].empty())
-                    warning("Invalid Vertex Normal index" + which());
+                    lazyWarning([&] { return "Invalid Vertex Normal index" + which(); });
                 cornerNormals_.emplace_back();
             }
             corners_.push_back(corner);

@@ -53,9 +53,9 @@ ObjectFile readObjObject(std::string_view bytes, const ReferencedFiles& files);
 //            ("xof "), or a first command of a B3D or CSV object ("[MeshBuilder]",
 //            "CreateMeshBuilder");
 //   true:    the first line that is neither blank nor a comment starts with an OBJ command
-//            (v, vt, vn, vp, f, o, g, s, l, p, mtllib, usemtl, or "v" and so on followed by
-//            white space);
-//   nothing: can't tell (empty, only comments, or a first word that is none of these).
+//            (v, vt, vn, vp, f, o, g, s, l, p, mtllib, usemtl, in any letter case);
+//   nothing: can't tell (empty, only comments, a first word that is none of these, or one that
+//            the end of the first bytes may have cut short).
 std::optional<bool> looksLikeObj(std::string_view firstBytes);
 
 }  // namespace morvel

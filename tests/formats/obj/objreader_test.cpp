@@ -432,6 +432,15 @@ INSTANTIATE_TEST_SUITE_P(
                       GiveUpCase{"mtllib m.mtl\n", "\nd 1\n", 5, "d comes before any newmtl (m.mtl, line 2)"},
                       GiveUpCase{"mtllib m.mtl\n", "newmtl\n", 5, "newmtl names no material (m.mtl, line 1)"}));
 
+TEST(ObjGivesUpOrder, ABadNumberIsListedBeforeTheMissingOneThatEndsTheFile)
+{
+    const ObjectFile object = read("v a b\n");
+    ASSERT_EQ(object.problems.size(), 3u) << listed(object);
+    EXPECT_EQ(object.problems[0].message, "Invalid X co-ordinate in Vertex");
+    EXPECT_EQ(object.problems[1].message, "Invalid Y co-ordinate in Vertex");
+    EXPECT_TRUE(object.problems[2].message.starts_with("A vertex (v) needs three coordinates;"));
+}
+
 // Where the simulator carries on, so does the reader: a missing picture before any newmtl only
 // says so, and Ka/Ks before it mean nothing.
 TEST(ObjGivesUpNot, OnWhatTheSimulatorPassesOver)
