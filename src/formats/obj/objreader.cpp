@@ -660,6 +660,9 @@ private:
             giveUp("The material library " + shown(name) + " is named with a drive");
         if (hasInvalidPathCharacters(name))
             giveUp("The material library's name " + shown(name) + " holds characters no file name may hold");
+        if (const auto more = words.next())
+            warning("Only the first material library on the line is read, as in the simulator: " + shown(*more) +
+                    " is left out (a name with spaces is cut at the first one)");
         libraryNames_.push_back(std::string(name));
         const auto path = files_.find(name);
         if (!path) {

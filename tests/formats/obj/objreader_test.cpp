@@ -379,6 +379,16 @@ TEST(ObjMaterials, AMissingLibraryMaterialOrPictureNamesItsFileAndLine)
     EXPECT_TRUE(object.meshes[0].texturePath.empty());
 }
 
+TEST(ObjMaterials, OnlyTheFirstLibraryOfALineIsRead)
+{
+    const MemoryFiles files{{"a.mtl", "newmtl a\n"}, {"b.mtl", "newmtl b\n"}};
+    const ObjectFile object = read("mtllib a.mtl b.mtl\nusemtl b\n", files);
+    EXPECT_EQ(listed(object),
+              "1 W Only the first material library on the line is read, as in the simulator: b.mtl is left out (a "
+              "name with spaces is cut at the first one)\n"
+              "2 E Material b was not found. It is not defined in a.mtl.\n");
+}
+
 TEST(ObjMaterials, AFaceAfterAnUnknownMaterialTakesTheDefault)
 {
     const MemoryFiles files{{"m.mtl", "newmtl red\nKd 1 0 0\n"}};
