@@ -549,6 +549,12 @@ private:
             if (corners_.size() > kMaxObjectFaceCorners)
                 break;
         }
+        // The simulator makes a vertex of every corner and numbers them in 16 bits across the
+        // whole object: past 65536 the numbers wrap and faces land on the wrong vertices.
+        if (simulatorVertices_ <= 65536 && simulatorVertices_ + corners_.size() > 65536)
+            problem("The object has more than 65536 face corners; the simulator numbers them in 16 bits and draws this "
+                    "face and the ones after it on the wrong vertices");
+        simulatorVertices_ += corners_.size();
         addFace(leftHanded);
     }
 
@@ -888,6 +894,7 @@ private:
     std::unordered_map<std::string, std::string> libraryTexts_;  // by path, decoded
     std::size_t libraryBudget_ = kMaxLibraryBytes;
 
+    std::size_t simulatorVertices_ = 0;  // one a corner, as the simulator makes them
     std::size_t vertexCount_ = 0;
     std::size_t cornerCount_ = 0;
     bool full_ = false;

@@ -499,6 +499,19 @@ TEST(ObjLimits, FacesOnVerticesOutOfReachAreLeftOut)
             EXPECT_TRUE(std::isfinite(n.x));
 }
 
+TEST(ObjLimits, CornersBeyondTheSimulatorsSixteenBitNumbersAreAnError)
+{
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\n";
+    for (int i = 0; i < 21845; ++i)  // 65535 corners
+        text += "f 1 2 3\n";
+    text += "g b\nf 1\nf 1 2 3\nf 1 2 3\n";  // the 65536th corner still fits
+    const ObjectFile object = read(text);
+    EXPECT_EQ(object.faceCount(), 21848u);
+    ASSERT_EQ(object.problems.size(), 1u) << listed(object);
+    EXPECT_EQ(object.problems[0].line, 4 + 21845 + 3);
+    EXPECT_TRUE(object.problems[0].message.starts_with("The object has more than 65536 face corners"));
+}
+
 TEST(ObjLimits, TooManyGroupsStopAtTheMeshLimit)
 {
     std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
