@@ -149,7 +149,8 @@ bool isRooted(std::string_view name)
 
 bool startsWithDriveLetter(std::string_view name)
 {
-    return name.size() >= 2 && name[1] == ':' && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    const char c = lowerAscii(name.empty() ? ' ' : name[0]);
+    return name.size() >= 2 && name[1] == ':' && c >= 'a' && c <= 'z';
 }
 
 // Path.GetFileName on Windows: what follows the last separator or drive colon.
@@ -297,7 +298,9 @@ private:
     // Where in the material library being read the problem lies; nothing outside one.
     std::string inLibrary() const
     {
-        return library_.empty() ? std::string() : " (" + shown(library_) + ", line " + std::to_string(libraryLine_) + ")";
+        if (library_.empty())
+            return {};
+        return " (" + shown(library_) + ", line " + std::to_string(libraryLine_) + ")";
     }
 
     void problem(std::string message, ProblemSeverity severity = ProblemSeverity::Error)
@@ -497,8 +500,8 @@ private:
             const long long v = resolved(*index, positions_.size());
             if (v > static_cast<long long>(positions_.size())) {
                 lazyWarning([&] {
-                    return "Vertex index " + std::to_string(*index) + " was greater than the available number of vertices" +
-                           which();
+                    return "Vertex index " + std::to_string(*index) +
+                           " was greater than the available number of vertices" + which();
                 });
                 continue;
             }

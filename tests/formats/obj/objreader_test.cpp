@@ -182,7 +182,8 @@ TEST(ObjGeometry, IndexProblemsOfTextureCoordinatesAndNormals)
 {
     const ObjectFile object = read(std::string(kSquare) + "f 1/9/1 2/a/1 3/1/7 4/1/b\n");
     EXPECT_EQ(listed(object),
-              "11 W Texture Co-ordinate index 9 was greater than the available number of texture co-ordinates in Face 1\n"
+              "11 W Texture Co-ordinate index 9 was greater than the available number of texture co-ordinates in "
+              "Face 1\n"
               "11 W Invalid Texture Co-ordinate index in Face 2\n"
               "11 W Vertex Normal index 7 was greater than the available number of normals in Face 3\n"
               "11 W Invalid Vertex Normal index in Face 4\n");
