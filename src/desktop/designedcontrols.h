@@ -28,7 +28,12 @@ QFont designedFont(int pixelSize);
 // (designedfont_posix.cpp, designedfont_windows.cpp).
 QString designedFontFace();
 
-// Puts window at outerPosition and keeps its outer size, frame included, at outerSize. The frame
+// outerPosition, or the nearest place to it at which a window of outerSize lies within the
+// available area of the screen there (or of the primary screen).
+QPoint onScreen(QPoint outerPosition, QSize outerSize);
+
+// Puts window at onScreen(outerPosition, outerSize) and keeps its outer size, frame included, at
+// outerSize. The frame
 // is known only once the window system has framed the window, so the size is fitted again on
 // showing and on every move, and only a change of the frame resizes: a size the user gives the
 // window stays.

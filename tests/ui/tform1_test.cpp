@@ -129,6 +129,41 @@ TEST_F(MainWindowTest, OpensWithItsCaptionFontAndPlace)
     EXPECT_EQ(font.pixelSize(), 11);
 }
 
+// Also run on a screen of 1280 x 1000 device pixels at the scales 1, 1.25, 1.5 and 2
+// (tests/ui/CMakeLists.txt): from 1.5 on the designed place would put the bottom off the screen.
+TEST_F(MainWindowTest, StandsAtItsDesignedPlaceWhereTheScreenHoldsItAndOnTheScreenElsewhere)
+{
+    const QRect area = form->screen()->availableGeometry();
+    const QRect window = form->frameGeometry();
+    ASSERT_EQ(window.size(), QSize(314, 575));
+    const QRect designed(QPoint(371, 107), window.size());
+    SCOPED_TRACE(testing::Message() << "screen " << area.width() << "x" << area.height() << " at scale "
+                                    << form->devicePixelRatioF());
+    if (area.contains(designed)) {
+        EXPECT_EQ(window.topLeft(), designed.topLeft());
+        return;
+    }
+    // Moved no further than onto the screen: each edge that stays on it stays where designed.
+    if (window.height() <= area.height()) {
+        EXPECT_EQ(window.bottom(), std::min(designed.bottom(), area.bottom()));
+        EXPECT_GE(window.top(), area.top());
+    } else {
+        EXPECT_EQ(window.top(), area.top());  // the caption and the menu stay on it
+    }
+    if (window.width() <= area.width())
+        EXPECT_EQ(window.right(), std::min(designed.right(), area.right()));
+    else
+        EXPECT_EQ(window.left(), area.left());
+    // A screen of the size the tests ask for gives these places.
+    if (form->screen()->geometry().size() * form->devicePixelRatioF() == QSize(1280, 1000)) {
+        const qreal scale = form->devicePixelRatioF();
+        if (scale == 1.5)
+            EXPECT_EQ(window.topLeft(), QPoint(371, 667 - 575));
+        if (scale == 2.0)
+            EXPECT_EQ(window.topLeft(), QPoint(640 - 314, 0));
+    }
+}
+
 // The designed form. The twelve measure fields stand in six rows of two columns, rows 32 pixels
 // apart from the top, columns at 112 and 248; each label stands to the left of its field, 8
 // pixels lower, so that its text lines up with the field's.
