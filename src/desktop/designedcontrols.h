@@ -24,7 +24,8 @@ QPushButton* designedButton(QWidget* parent, const char* name, const QString& ca
 
 // The designed window font, "MS Sans Serif", at pixelSize: designedFontFace() of this system.
 QFont designedFont(int pixelSize);
-// "MS Sans Serif" where the system has it, else the face that stands in for it
+// The face that stands in for "MS Sans Serif" (a bitmap font without the sizes needed) on this
+// system: Microsoft Sans Serif on Windows, StandInFace on Linux and under Wine
 // (designedfont_posix.cpp, designedfont_windows.cpp).
 QString designedFontFace();
 

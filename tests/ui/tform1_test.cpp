@@ -124,8 +124,10 @@ TEST_F(MainWindowTest, OpensWithItsCaptionFontAndPlace)
     EXPECT_EQ(form->font().family(), morvel::designedFontFace());  // asked for by name
     if (!platformHasFonts())
         GTEST_SKIP() << kNoFonts;
+    // The face asked for is the one drawn with, not a fallback (Liberation Sans on Linux and
+    // under Wine, Microsoft Sans Serif on Windows).
     const QFontInfo font(form->font());
-    EXPECT_EQ(font.family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(font.family(), morvel::designedFontFace());
     EXPECT_EQ(font.pixelSize(), 11);
 }
 
