@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, OpensWithItsCaptionFontAndPlace)
     // The face asked for is the one drawn with, not a fallback (Liberation Sans on Linux and
     // under Wine, Microsoft Sans Serif on Windows).
     const QFontInfo font(form->font());
-    EXPECT_EQ(font.family(), morvel::designedFontFace());
+    EXPECT_EQ(font.family().toStdString(), morvel::designedFontFace().toStdString());
     EXPECT_EQ(font.pixelSize(), 11);
 }
 
