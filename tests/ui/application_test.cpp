@@ -22,6 +22,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -253,6 +255,20 @@ TEST(Application, TheWindowsSpeakEnglishWhereTheUserDoesAndHungarianElsewhere)
         EXPECT_EQ(texture.Label1->text(), QString::fromUtf8(c.texts.topLeft));
         EXPECT_EQ(texture.Button4->text(), QString::fromUtf8(c.texts.showArea));
         EXPECT_EQ(texture.Button5->text(), QStringLiteral("Cancel"));
+        if (!QFontInfo(texture.font()).family().isEmpty()) {
+            // Each caption fits inside the part of its button the style draws captions in.
+            for (auto* b : texture.findChildren<QPushButton*>()) {
+                QStyleOptionButton option;
+                option.initFrom(b);
+                option.text = b->text();
+                const QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+                EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), contents.width()) << b->objectName().toStdString();
+            }
+            // The corner labels end inside the window's designed client width (930 less its frame).
+            for (const QLabel* label : {texture.Label1, texture.Label2, texture.Label3, texture.Label4})
+                EXPECT_LE(label->x() + label->fontMetrics().horizontalAdvance(label->text()), 920)
+                    << label->objectName().toStdString();
+        }
         Form1 = nullptr;
     }
     written.removeDuplicates();
