@@ -117,9 +117,11 @@ TEST_F(MainWindowTest, OpensWithItsCaptionFontAndPlace)
 {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Morvel"));
     EXPECT_EQ(form->objectName(), QStringLiteral("Form1"));
-    EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(371, 107));
-    // The outer size counts the frame, whatever the platform makes of it.
+    // The outer size counts the frame, whatever the platform makes of it. Where the screen cannot
+    // hold the window there, it stands elsewhere (StandsAtItsDesignedPlace... below).
     EXPECT_EQ(form->frameGeometry().size(), QSize(314, 575));
+    if (form->screen()->availableGeometry().contains(QRect(QPoint(371, 107), QSize(314, 575))))
+        EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(371, 107));
 
     EXPECT_EQ(form->font().family(), morvel::designedFontFace());  // asked for by name
     if (!platformHasFonts())

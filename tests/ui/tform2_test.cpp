@@ -190,8 +190,8 @@ TEST_F(TextureWindowTest, HasItsDesignedLayout)
     // The offscreen platform draws no frame, so the client area is the whole outer size. Its
     // usual screen (800 pixels wide) cannot hold the window: there it moves just onto the screen,
     // and the designed place is checked where the screen holds it (texturewindow_scaled_*).
+    // (Windows also narrows a window wider than the screen to it.)
     const QRect designed(17, 110, 930, 509);
-    EXPECT_EQ(form.frameGeometry().size(), designed.size());
     if (form.screen()->availableGeometry().contains(designed))
         EXPECT_EQ(form.frameGeometry(), designed);
     else
@@ -470,15 +470,17 @@ std::string staleOrMissing(TForm2& form, QSize pictureSize)
 
 TEST_F(TextureWindowTest, AtTheScreensScaleASelectionLeavesNoStaleLineAndMissesNoEdge)
 {
-    // The scale asked for is the one the window is shown at.
-    const qreal scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
     // Small enough that its device pixels lie inside the window's logical size, to which the
     // offscreen platform's grab cuts the window's device pixels.
     const QSize size(320, 200);
     picture("car.bmp", plainImage(size.width(), size.height(), Blue));
     TForm2 form;
     open(form);
-    EXPECT_DOUBLE_EQ(form.devicePixelRatioF(), scale);
+    // The scale asked for is the one the window is shown at (the screen's own otherwise: Wine's at
+    // 144 dots per inch, 1.5).
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        EXPECT_DOUBLE_EQ(form.devicePixelRatioF(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    SCOPED_TRACE(testing::Message() << "at scale " << form.devicePixelRatioF());
     load(form, "car.bmp");
     ASSERT_EQ(staleOrMissing(form, size), "");
 
