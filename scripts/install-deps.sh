@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   # The viewer reads route objects' TGA, TIFF and WebP pictures through Qt's extra image readers.
   qt6-image-formats-plugins
+  # lrelease makes the windows' English texts (src/ui/translations) at build time, for both builds.
+  qt6-l10n-tools
   # The fonts' configuration is read early at start-up, beside the application object.
   libfontconfig-dev
   libemf2svg-dev libwmf-dev

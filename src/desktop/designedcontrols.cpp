@@ -6,7 +6,11 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMargins>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace morvel {
 
@@ -127,10 +131,29 @@ QString nameOf(const QLabel* label)
 
 }  // namespace
 
+QPoint onScreen(QPoint outerPosition, QSize outerSize)
+{
+    const QScreen* screen = QGuiApplication::screenAt(outerPosition);
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return outerPosition;
+    // Moved as little as makes it fit; a window larger than the screen keeps its top-left corner
+    // (the caption, the menu) on it.
+    const QRect area = screen->availableGeometry();
+    const auto fit = [](int designed, int size, int start, int length) {
+        return std::max(start, std::min(designed, start + length - size));
+    };
+    return {fit(outerPosition.x(), outerSize.width(), area.left(), area.width()),
+            fit(outerPosition.y(), outerSize.height(), area.top(), area.height())};
+}
+
 void placeDesignedWindow(QWidget& window, QPoint outerPosition, QSize outerSize)
 {
-    // Until the window system tells the frame's size, the frame is taken as none.
-    window.move(outerPosition);
+    // Until the window system tells the frame's size, the frame is taken as none. The place
+    // (logical pixels) is the designed one where the screen holds the window: on a small or
+    // scaled screen it would run off the bottom.
+    window.move(onScreen(outerPosition, outerSize));
     window.resize(outerSize);
     new OuterSizeKeeper(window, outerSize);
 }

@@ -24,11 +24,17 @@ QPushButton* designedButton(QWidget* parent, const char* name, const QString& ca
 
 // The designed window font, "MS Sans Serif", at pixelSize: designedFontFace() of this system.
 QFont designedFont(int pixelSize);
-// "MS Sans Serif" where the system has it, else the face that stands in for it
+// The face that stands in for "MS Sans Serif" (a bitmap font without the sizes needed) on this
+// system: Microsoft Sans Serif on Windows, StandInFace on Linux and under Wine
 // (designedfont_posix.cpp, designedfont_windows.cpp).
 QString designedFontFace();
 
-// Puts window at outerPosition and keeps its outer size, frame included, at outerSize. The frame
+// outerPosition, or the nearest place to it at which a window of outerSize lies within the
+// available area of the screen there (or of the primary screen).
+QPoint onScreen(QPoint outerPosition, QSize outerSize);
+
+// Puts window at onScreen(outerPosition, outerSize) and keeps its outer size, frame included, at
+// outerSize. The frame
 // is known only once the window system has framed the window, so the size is fitted again on
 // showing and on every move, and only a change of the frame resizes: a size the user gives the
 // window stays.

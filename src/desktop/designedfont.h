@@ -10,6 +10,11 @@
 
 namespace morvel {
 
+// The face that stands in for "MS Sans Serif" among a Linux machine's fonts, for the Linux build
+// and for the Windows build under Wine, which uses them: its metrics are close enough that every
+// caption fits beside its field and on its button.
+inline constexpr const char* StandInFace = "Liberation Sans";
+
 class FontSystemStart {
 public:
     FontSystemStart();

@@ -13,7 +13,7 @@ QString designedFontFace()
     // caption fits beside its field (DejaVu Sans runs "Hátsó magasság 1" into Edit11). Asked for
     // by name, it is found at once, where a missing face has the font system search all fonts
     // for a stand-in.
-    return QStringLiteral("Liberation Sans");
+    return QString::fromLatin1(StandInFace);
 }
 
 FontSystemStart::FontSystemStart()

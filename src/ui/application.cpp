@@ -5,6 +5,7 @@
 #include "desktop/dialogs.h"
 #include "desktop/programicon.h"
 #include "desktop/startupstyle.h"
+#include "desktop/translation.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 
@@ -12,6 +13,12 @@
 
 #include <exception>
 #include <string>
+
+// The resources of a static library are registered only when something refers to them.
+static void registerTranslations()
+{
+    Q_INIT_RESOURCE(translations);
+}
 
 namespace morvel {
 
@@ -37,6 +44,7 @@ void startMorvel(const QString& projectFile)
     QApplication::setWindowIcon(programIcon());
     QApplication::setDesktopFileName(QStringLiteral("morvel"));
     QApplication::setStyle(new StartUpStyle);
+    useMorvelLanguage();
     Form1 = new TForm1;  // the texture window is made when a panel button first opens it
     Form1->show();
     if (!projectFile.isEmpty())
@@ -72,6 +80,13 @@ int runApplication(const std::function<void()>& startUp)
 int runMorvel(const QString& projectFile)
 {
     return runApplication([&projectFile] { startMorvel(projectFile); });
+}
+
+bool useMorvelLanguage(const QLocale& locale)
+{
+    static const bool registered = (registerTranslations(), true);
+    (void)registered;
+    return useLanguageOf(QStringLiteral(":/translations/morvel_en.qm"), locale);
 }
 
 QString morvelVersion()

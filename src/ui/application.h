@@ -1,6 +1,7 @@
 #pragma once
 // The program's run from start-up to shutdown.
 
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,11 @@ int runApplication(const std::function<void()>& startUp);
 // window as "Betöltés" loads it; a failure to load it is shown in the error box over the window,
 // and the run goes on.
 int runMorvel(const QString& projectFile = QString());
+
+// The windows' texts: English when the user's language (locale's, the system's unless a default
+// was set) is English, else the designed Hungarian ones (useLanguageOf in desktop/translation.h).
+// Start-up calls it before making the main window; true when English is in use.
+bool useMorvelLanguage(const QLocale& locale = QLocale());
 
 // "1.0.0": the version of the build.
 QString morvelVersion();

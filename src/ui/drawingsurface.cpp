@@ -81,6 +81,16 @@ QRegion strokeRegion(const Stroke& stroke)
     return region;
 }
 
+QRegion repaintRegion(const QRegion& region, qreal devicePixelRatio)
+{
+    if (devicePixelRatio == 1.0)
+        return region;
+    QRegion widened;
+    for (const QRect& part : region)
+        widened += part.adjusted(-1, -1, 1, 1);
+    return widened;
+}
+
 void DrawingSurface::LoadFromFile(const std::string& fileName, const std::function<void()>& beforeDecoding)
 {
     // One stat() decides whether the file is still the one decoded last; anything else (a new

@@ -104,4 +104,11 @@ private:
 // The pixels a stroke covers, as a region of picture pixels.
 QRegion strokeRegion(const Stroke& stroke);
 
+// What to repaint of the area for a change of region when it is shown at devicePixelRatio. On a
+// scaled screen a one-pixel line is painted centred on its pixel's edge, as wide as the ratio, and
+// after rounding to device pixels touches those of the picture pixels beside its own (at 2 as
+// well as at 1.25 or 1.5): each rectangle is widened by a pixel on every side. Unscaled it is
+// region itself.
+QRegion repaintRegion(const QRegion& region, qreal devicePixelRatio);
+
 }  // namespace morvel

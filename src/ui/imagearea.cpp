@@ -27,7 +27,7 @@ ImageArea::ImageArea(QWidget* parent)
             pictureSize_ = size;
             emit pictureSizeChanged(size);
         }
-        update(region);
+        update(morvel::repaintRegion(region, devicePixelRatioF()));
     });
 }
 

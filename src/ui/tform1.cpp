@@ -75,49 +75,51 @@ void TForm1::createControls()
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
 
+    // The captions are the designed Hungarian texts; where the user's language is English, tr()
+    // gives those of translations/morvel_en.ts.
     using morvel::designedButton;
     using morvel::designedEdit;
     using morvel::designedLabel;
     const QString zero = QStringLiteral("0");
 
-    Label1 = designedLabel(client, "Label1", QStringLiteral("Szélesség:"), 16, 16);
+    Label1 = designedLabel(client, "Label1", tr("Szélesség:"), 16, 16);
     Edit1 = designedEdit(client, "Edit1", zero, 112, 8, 33);
-    Label3 = designedLabel(client, "Label3", QStringLiteral("Hossz"), 152, 16);
+    Label3 = designedLabel(client, "Label3", tr("Hossz"), 152, 16);
     Edit3 = designedEdit(client, "Edit3", zero, 248, 8, 33);
-    Label2 = designedLabel(client, "Label2", QStringLiteral("Magasság:"), 16, 48);
+    Label2 = designedLabel(client, "Label2", tr("Magasság:"), 16, 48);
     Edit2 = designedEdit(client, "Edit2", zero, 112, 40, 33);
-    Label13 = designedLabel(client, "Label13", QStringLiteral("Föld feletti mag."), 152, 48);
+    Label13 = designedLabel(client, "Label13", tr("Föld feletti mag."), 152, 48);
     Edit13 = designedEdit(client, "Edit13", zero, 248, 40, 33);
-    Label5 = designedLabel(client, "Label5", QStringLiteral("Motormagasság:"), 8, 80);
+    Label5 = designedLabel(client, "Label5", tr("Motormagasság:"), 8, 80);
     Edit5 = designedEdit(client, "Edit5", zero, 112, 72, 33);
-    Label10 = designedLabel(client, "Label10", QStringLiteral("motormagasság 2"), 152, 80);
+    Label10 = designedLabel(client, "Label10", tr("motormagasság 2"), 152, 80);
     Edit10 = designedEdit(client, "Edit10", zero, 248, 72, 33);
-    Label6 = designedLabel(client, "Label6", QStringLiteral("Szélvédő 1"), 16, 112);
+    Label6 = designedLabel(client, "Label6", tr("Szélvédő 1"), 16, 112);
     Edit6 = designedEdit(client, "Edit6", zero, 112, 104, 33);
-    Label7 = designedLabel(client, "Label7", QStringLiteral("Szélvédő 2"), 152, 112);
+    Label7 = designedLabel(client, "Label7", tr("Szélvédő 2"), 152, 112);
     Edit7 = designedEdit(client, "Edit7", zero, 248, 104, 33);
-    Label8 = designedLabel(client, "Label8", QStringLiteral("hátsó szélvédő 1"), 16, 144);
+    Label8 = designedLabel(client, "Label8", tr("hátsó szélvédő 1"), 16, 144);
     Edit8 = designedEdit(client, "Edit8", zero, 112, 136, 33);
-    Label9 = designedLabel(client, "Label9", QStringLiteral("hátsó szélvédő 2:"), 152, 144);
+    Label9 = designedLabel(client, "Label9", tr("hátsó szélvédő 2:"), 152, 144);
     Edit9 = designedEdit(client, "Edit9", zero, 248, 136, 33);
-    Label11 = designedLabel(client, "Label11", QStringLiteral("Hátsó magasság 1"), 16, 176);
+    Label11 = designedLabel(client, "Label11", tr("Hátsó magasság 1"), 16, 176);
     Edit11 = designedEdit(client, "Edit11", zero, 112, 168, 33);
-    Label12 = designedLabel(client, "Label12", QStringLiteral("Hátsó magasság 2"), 152, 176);
+    Label12 = designedLabel(client, "Label12", tr("Hátsó magasság 2"), 152, 176);
     Edit12 = designedEdit(client, "Edit12", zero, 248, 168, 33);
 
-    Button3 = designedButton(client, "Button3", QStringLiteral("Jobb oldal"), 16, 208, 113);
-    Button7 = designedButton(client, "Button7", QStringLiteral("Szélvédő"), 160, 208, 113);
-    Button4 = designedButton(client, "Button4", QStringLiteral("Bal oldal"), 16, 248, 113);
-    Button8 = designedButton(client, "Button8", QStringLiteral("Hátsó szélvédő"), 160, 248, 113);
-    Button5 = designedButton(client, "Button5", QStringLiteral("Motor alja"), 16, 288, 113);
-    Button9 = designedButton(client, "Button9", QStringLiteral("Hátul alja"), 160, 288, 113);
-    Button6 = designedButton(client, "Button6", QStringLiteral("Motorháztető"), 16, 328, 113);
-    Button10 = designedButton(client, "Button10", QStringLiteral("Tető"), 160, 328, 113);
-    Button11 = designedButton(client, "Button11", QStringLiteral("Csomagtartó"), 96, 360, 97);
+    Button3 = designedButton(client, "Button3", tr("Jobb oldal"), 16, 208, 113);
+    Button7 = designedButton(client, "Button7", tr("Szélvédő"), 160, 208, 113);
+    Button4 = designedButton(client, "Button4", tr("Bal oldal"), 16, 248, 113);
+    Button8 = designedButton(client, "Button8", tr("Hátsó szélvédő"), 160, 248, 113);
+    Button5 = designedButton(client, "Button5", tr("Motor alja"), 16, 288, 113);
+    Button9 = designedButton(client, "Button9", tr("Hátul alja"), 160, 288, 113);
+    Button6 = designedButton(client, "Button6", tr("Motorháztető"), 16, 328, 113);
+    Button10 = designedButton(client, "Button10", tr("Tető"), 160, 328, 113);
+    Button11 = designedButton(client, "Button11", tr("Csomagtartó"), 96, 360, 97);
 
-    Label4 = designedLabel(client, "Label4", QStringLiteral("Fájl név:"), 32, 400);
+    Label4 = designedLabel(client, "Label4", tr("Fájl név:"), 32, 400);
     Edit4 = designedEdit(client, "Edit4", QString(), 88, 400, 113);
-    Button2 = designedButton(client, "Button2", QStringLiteral("Tallozás"), 208, 400, 75);
+    Button2 = designedButton(client, "Button2", tr("Tallozás"), 208, 400, 75);
     Button1 = designedButton(client, "Button1", QStringLiteral("Generate b3d file"), 88, 432, 113);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -141,9 +143,9 @@ void TForm1::createMenu()
 
     Fila1 = MainMenu1->addMenu(QStringLiteral("File"));
     Fila1->setObjectName(QStringLiteral("Fila1"));
-    Mentes1 = Fila1->addAction(QStringLiteral("Mentés"), this, &TForm1::Mentes1Click);
+    Mentes1 = Fila1->addAction(tr("Mentés"), this, &TForm1::Mentes1Click);
     Mentes1->setObjectName(QStringLiteral("Mentes1"));
-    Betlts1 = Fila1->addAction(QStringLiteral("Betöltés"), this, &TForm1::Betlts1Click);
+    Betlts1 = Fila1->addAction(tr("Betöltés"), this, &TForm1::Betlts1Click);
     Betlts1->setObjectName(QStringLiteral("Betlts1"));
     Exit1 = Fila1->addAction(QStringLiteral("Exit"), this, &TForm1::Exit1Click);
     Exit1->setObjectName(QStringLiteral("Exit1"));
@@ -224,7 +226,7 @@ void TForm1::Button1Click()
 {
     morvel::guarded([this] {
         morvel::GenerateBody(fieldTexts(), SideTextures);
-        morvel::dialogHost().showMessage(this, QStringLiteral("Kész!"));
+        morvel::dialogHost().showMessage(this, tr("Kész!"));
     });
 }
 

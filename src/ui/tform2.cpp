@@ -62,7 +62,7 @@ TForm2::TForm2(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("texturázás"));
+    setWindowTitle(tr("texturázás"));
     setFont(morvel::designedFont(11));
     createControls();
     chainTabOrder();
@@ -105,22 +105,22 @@ void TForm2::createControls()
     Label5 = designedLabel(this, "Label5", QStringLiteral("Label5"), 680, 56);
     Label5->setFont(morvel::designedFont(23));
     Label5->adjustSize();
-    Button3 = designedButton(this, "Button3", QStringLiteral("Kép betöltése"), 824, 128, 75);
+    Button3 = designedButton(this, "Button3", tr("Kép betöltése"), 824, 128, 75);
     Edit1 = designedEdit(this, "Edit1", QString(), 672, 144, 121);
-    Button1 = designedButton(this, "Button1", QStringLiteral("Tallozás"), 824, 168, 75);
+    Button1 = designedButton(this, "Button1", tr("Tallozás"), 824, 168, 75);
     Edit2 = designedEdit(this, "Edit2", QStringLiteral("10"), 704, 224, 41);
     Edit3 = designedEdit(this, "Edit3", QStringLiteral("10"), 760, 224, 41);
-    Label1 = designedLabel(this, "Label1", QStringLiteral("bal fölső sarok"), 824, 232);
+    Label1 = designedLabel(this, "Label1", tr("bal fölső sarok"), 824, 232);
     Edit4 = designedEdit(this, "Edit4", QStringLiteral("220"), 704, 256, 41);
     Edit5 = designedEdit(this, "Edit5", QStringLiteral("10"), 760, 256, 41);
-    Label2 = designedLabel(this, "Label2", QStringLiteral("jobb fölső sarok"), 824, 264);
+    Label2 = designedLabel(this, "Label2", tr("jobb fölső sarok"), 824, 264);
     Edit6 = designedEdit(this, "Edit6", QStringLiteral("220"), 704, 288, 41);
     Edit7 = designedEdit(this, "Edit7", QStringLiteral("150"), 760, 288, 41);
-    Label3 = designedLabel(this, "Label3", QStringLiteral("jobb alsó sarok"), 824, 296);
+    Label3 = designedLabel(this, "Label3", tr("jobb alsó sarok"), 824, 296);
     Edit8 = designedEdit(this, "Edit8", QStringLiteral("10"), 704, 320, 41);
     Edit9 = designedEdit(this, "Edit9", QStringLiteral("150"), 760, 320, 41);
-    Label4 = designedLabel(this, "Label4", QStringLiteral("bal alsó sarok"), 824, 328);
-    Button4 = designedButton(this, "Button4", QStringLiteral("Kijelölt terület mutatása"), 736, 360, 129);
+    Label4 = designedLabel(this, "Label4", tr("bal alsó sarok"), 824, 328);
+    Button4 = designedButton(this, "Button4", tr("Kijelölt terület mutatása"), 736, 360, 129);
     Button2 = designedButton(this, "Button2", QStringLiteral("Ok"), 720, 408, 75);
     Button5 = designedButton(this, "Button5", QStringLiteral("Cancel"), 808, 408, 75);
 

@@ -117,16 +117,55 @@ TEST_F(MainWindowTest, OpensWithItsCaptionFontAndPlace)
 {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Morvel"));
     EXPECT_EQ(form->objectName(), QStringLiteral("Form1"));
-    EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(371, 107));
-    // The outer size counts the frame, whatever the platform makes of it.
+    // The outer size counts the frame, whatever the platform makes of it. Where the screen cannot
+    // hold the window there, it stands elsewhere (StandsAtItsDesignedPlace... below).
     EXPECT_EQ(form->frameGeometry().size(), QSize(314, 575));
+    if (form->screen()->availableGeometry().contains(QRect(QPoint(371, 107), QSize(314, 575))))
+        EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(371, 107));
 
     EXPECT_EQ(form->font().family(), morvel::designedFontFace());  // asked for by name
     if (!platformHasFonts())
         GTEST_SKIP() << kNoFonts;
+    // The face asked for is the one drawn with, not a fallback (Liberation Sans on Linux and
+    // under Wine, Microsoft Sans Serif on Windows).
     const QFontInfo font(form->font());
-    EXPECT_EQ(font.family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(font.family().toStdString(), morvel::designedFontFace().toStdString());
     EXPECT_EQ(font.pixelSize(), 11);
+}
+
+// Also run on a screen of 1280 x 1000 device pixels at the scales 1, 1.25, 1.5 and 2
+// (tests/ui/CMakeLists.txt): from 1.5 on the designed place would put the bottom off the screen.
+TEST_F(MainWindowTest, StandsAtItsDesignedPlaceWhereTheScreenHoldsItAndOnTheScreenElsewhere)
+{
+    const QRect area = form->screen()->availableGeometry();
+    const QRect window = form->frameGeometry();
+    ASSERT_EQ(window.size(), QSize(314, 575));
+    const QRect designed(QPoint(371, 107), window.size());
+    SCOPED_TRACE(testing::Message() << "screen " << area.width() << "x" << area.height() << " at scale "
+                                    << form->devicePixelRatioF());
+    if (area.contains(designed)) {
+        EXPECT_EQ(window.topLeft(), designed.topLeft());
+        return;
+    }
+    // Moved no further than onto the screen: each edge that stays on it stays where designed.
+    if (window.height() <= area.height()) {
+        EXPECT_EQ(window.bottom(), std::min(designed.bottom(), area.bottom()));
+        EXPECT_GE(window.top(), area.top());
+    } else {
+        EXPECT_EQ(window.top(), area.top());  // the caption and the menu stay on it
+    }
+    if (window.width() <= area.width())
+        EXPECT_EQ(window.right(), std::min(designed.right(), area.right()));
+    else
+        EXPECT_EQ(window.left(), area.left());
+    // A screen of the size the tests ask for gives these places.
+    if (form->screen()->geometry().size() * form->devicePixelRatioF() == QSize(1280, 1000)) {
+        const qreal scale = form->devicePixelRatioF();
+        if (scale == 1.5)
+            EXPECT_EQ(window.topLeft(), QPoint(371, 667 - 575));
+        if (scale == 2.0)
+            EXPECT_EQ(window.topLeft(), QPoint(640 - 314, 0));
+    }
 }
 
 // The designed form. The twelve measure fields stand in six rows of two columns, rows 32 pixels

@@ -187,8 +187,16 @@ TEST_F(TextureWindowTest, HasItsDesignedLayout)
     open(form);
     EXPECT_EQ(form.windowTitle(), QString::fromUtf8("texturázás"));
     EXPECT_EQ(form.objectName(), "Form2");
-    // The offscreen platform draws no frame, so the client area is the whole outer size.
-    EXPECT_EQ(form.frameGeometry(), QRect(17, 110, 930, 509));
+    // The offscreen platform draws no frame, so the client area is the whole outer size. Its
+    // usual screen (800 pixels wide) cannot hold the window: there it moves just onto the screen,
+    // and the designed place is checked where the screen holds it (texturewindow_scaled_*).
+    // (Windows also narrows a window wider than the screen to it.)
+    const QRect designed(17, 110, 930, 509);
+    if (form.screen()->availableGeometry().contains(designed))
+        EXPECT_EQ(form.frameGeometry(), designed);
+    else
+        EXPECT_EQ(form.frameGeometry().topLeft(), morvel::onScreen(designed.topLeft(), designed.size()));
+    EXPECT_TRUE(form.screen()->availableGeometry().contains(form.frameGeometry().topLeft()));
     EXPECT_EQ(form.font().family(), morvel::designedFontFace());
     EXPECT_EQ(form.font().pixelSize(), 11);
 
@@ -431,6 +439,71 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"NoWidth", {70, 20}, {70, 60}, Qt::LeftButton,
                       {"70", "20", "70", "20", "70", "60", "70", "60"}, QRect()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- On a scaled screen -----------------------------------------------------------------
+// The same test program runs again under QT_SCALE_FACTOR 1.25, 1.5 and 2 (tests/ui/CMakeLists.txt).
+// There a logical pixel covers a fraction of device pixels, and a red line painted into the
+// backing store may touch device pixels beyond the logical ones repainted for it.
+
+// The first device pixel where what the screen shows of the picture area differs from the area
+// painted afresh at the same scale; "" when none.
+std::string staleOrMissing(TForm2& form, QSize pictureSize)
+{
+    QCoreApplication::processEvents();
+    const QPoint origin = form.Image1->mapTo(&form, QPoint(0, 0));
+    const QImage shown = form.screen()
+                             ->grabWindow(form.winId(), origin.x(), origin.y(), pictureSize.width(), pictureSize.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = form.Image1->grab(QRect(QPoint(0, 0), pictureSize)).toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != fresh.size())
+        return "the screen shows " + std::to_string(shown.width()) + "x" + std::to_string(shown.height()) +
+               " device pixels, the area paints " + std::to_string(fresh.width()) + "x" + std::to_string(fresh.height());
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != fresh.pixel(x, y))
+                return "device pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") shows " +
+                       QString::number(shown.pixel(x, y), 16).toStdString() + ", freshly painted " +
+                       QString::number(fresh.pixel(x, y), 16).toStdString();
+    return "";
+}
+
+TEST_F(TextureWindowTest, AtTheScreensScaleASelectionLeavesNoStaleLineAndMissesNoEdge)
+{
+    // Small enough that its device pixels lie inside the window's logical size, to which the
+    // offscreen platform's grab cuts the window's device pixels.
+    const QSize size(320, 200);
+    picture("car.bmp", plainImage(size.width(), size.height(), Blue));
+    TForm2 form;
+    open(form);
+    // The scale asked for is the one the window is shown at (the screen's own otherwise: Wine's at
+    // 144 dots per inch, 1.5).
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        EXPECT_DOUBLE_EQ(form.devicePixelRatioF(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    SCOPED_TRACE(testing::Message() << "at scale " << form.devicePixelRatioF());
+    load(form, "car.bmp");
+    ASSERT_EQ(staleOrMissing(form, size), "");
+
+    // Growing and shrinking, with odd and even corners, each edge crossing where another was.
+    click(form, {31, 41});
+    const QPoint moves[] = {{100, 100}, {61, 47}, {203, 151}, {37, 43}, {150, 90}, {32, 42}, {10, 10}, {299, 189}, {33, 43}};
+    for (const QPoint& at : moves) {
+        SCOPED_TRACE(testing::Message() << "move to " << at.x() << ", " << at.y());
+        moveTo(form, at);
+        EXPECT_EQ(staleOrMissing(form, size), "");
+    }
+    click(form, {33, 43});
+
+    // The typed outline over the last rectangle: a fresh picture, its four lines.
+    setCorners(form, {"7", "9", "251", "13", "240", "181", "15", "170"});
+    QTest::mouseClick(form.Button4, Qt::LeftButton);
+    EXPECT_EQ(staleOrMissing(form, size), "");
+    QTest::mouseClick(form.Button4, Qt::LeftButton);
+    setCorners(form, {"8", "10", "250", "12", "241", "180", "16", "171"});
+    QTest::mouseClick(form.Button4, Qt::LeftButton);
+    EXPECT_EQ(staleOrMissing(form, size), "");
+    EXPECT_TRUE(host.errors.isEmpty());
+}
 
 TEST_F(TextureWindowTest, MovesOutsideTheAreaWhileHeldGoIntoTheFieldsAsTheyAre)
 {
