@@ -123,22 +123,47 @@ TEST_F(CommandLineTest, HelpAndVersionNeedNoDisplay)
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, QStringLiteral("Morvel " MORVEL_VERSION "\n"));
 
-    const Outcome help = morvel({QStringLiteral("--help")});
-    EXPECT_EQ(help.exitCode, 0);
-    for (const char* part : {"--generate", "--output <FILE>", "PROJECT's folder", "--version"})
-        EXPECT_TRUE(help.out.contains(QString::fromUtf8(part))) << part << "\n" << help.out.toStdString();
+    // A toolkit option beside it is the application object's, and no application object is made.
+    const Outcome withToolkitOption = morvel({QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("-v")});
+    EXPECT_EQ(withToolkitOption.exitCode, 0);
+    EXPECT_EQ(withToolkitOption.out, version.out);
+
+    for (const char* option : {"--help", "-h", "--help-all"}) {
+        SCOPED_TRACE(option);
+        const Outcome help = morvel({QString::fromUtf8(option)});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.err, QString());
+        for (const char* part : {"Usage: ", "--generate", "--output <FILE>", "PROJECT's folder", "--version"})
+            EXPECT_TRUE(help.out.contains(QString::fromUtf8(part))) << part << "\n" << help.out.toStdString();
+    }
 }
 
-TEST_F(CommandLineTest, GenerateWithoutAProjectOrWithAnUnknownOptionFails)
+// Every wrong use is answered before a display is looked for, with exit code 2 and nothing
+// written.
+TEST_F(CommandLineTest, AWrongUseExitsWithTwoWithoutADisplay)
 {
-    for (const QStringList& arguments : {QStringList{"--generate"}, QStringList{"--generate", "a", "b"},
-                                         QStringList{"--generate", "projects/example-car.mrv", "--colour"}}) {
-        SCOPED_TRACE(arguments.join(' ').toStdString());
-        const Outcome run = morvel(arguments);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_FALSE(run.err.isEmpty());
+    const struct {
+        QStringList arguments;
+        const char* printed;  // part of the error output
+    } cases[] = {
+        {{"--generate"}, "--generate needs one PROJECT"},
+        {{"--generate", "a", "b"}, "--generate needs one PROJECT"},
+        {{"--generate", "projects/example-car.mrv", "--colour"}, "Unknown option 'colour'"},
+        {{"--bogus"}, "Unknown option 'bogus'"},
+        {{"a", "b"}, "one PROJECT at most"},
+        {{"projects/example-car.mrv", "--output", "x.b3d"}, "--output only with --generate"},
+        {{"-style", "fusion", "--bogus"}, "Unknown option 'bogus'"},  // the toolkit's option is set aside
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Outcome run = morvel(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.printed))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("display"))) << run.err.toStdString();
+        EXPECT_EQ(run.out, QString());
     }
     EXPECT_FALSE(QFile::exists(path("projects/car.b3d")));
+    EXPECT_FALSE(QFile::exists(path("x.b3d")));
 }
 
 }  // namespace
