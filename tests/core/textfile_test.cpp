@@ -150,8 +150,8 @@ TEST_F(ReplaceFileOutputTest, WriteFailures)
         // Root may write into any folder.
         {"protected folder", dir.file("locked/out.txt"), "File access denied", true, test::runningAsRoot()},
         // Opening a pipe without a reader must not wait for one (ENXIO).
-        {"pipe without a reader", fifo, "I/O error 6", true, false},
-        {"full disk", "/dev/full", "I/O error 28", false, !isCharacterDevice("/dev/full")},
+        {"pipe without a reader", fifo, "No program reads from the pipe or device", true, false},
+        {"full disk", "/dev/full", "Disk full", false, !isCharacterDevice("/dev/full")},
     };
     test::FailIfStuck guard(20);
     for (const auto& c : cases) {
@@ -223,7 +223,7 @@ TEST_F(ReplaceFileOutputTest, ADanglingLinkCreatesTheFileItNames)
     EXPECT_EQ(errorOf([&] { ReplaceFileOutput out(dir.file("lost.txt")); }), "Invalid filename");
     std::filesystem::create_symlink("loop2", dir.file("loop1"));
     std::filesystem::create_symlink("loop1", dir.file("loop2"));
-    EXPECT_EQ(errorOf([&] { ReplaceFileOutput out(dir.file("loop1")); }), "I/O error 40");
+    EXPECT_EQ(errorOf([&] { ReplaceFileOutput out(dir.file("loop1")); }), "Too many symbolic links in the file name");
     EXPECT_EQ(dir.names(), (std::set<std::string>{"chain.txt", "link.txt", "lost.txt", "loop1", "loop2", "sub"}));
     EXPECT_EQ(readBytes(dir.file("sub/new.txt")), "new\r\n");
 }
@@ -501,7 +501,7 @@ TEST_F(ReplaceFileOutputTest, AReaderThatGoesAwayFailsTheWriteNotTheProgram)
                   out.writeLine("into nothing");
                   out.commit();
               }),
-              "I/O error 32");
+              "The program reading from the pipe has stopped");
 
     // The signal mask is as it was, and no SIGPIPE waits to be delivered.
     sigset_t after;
@@ -633,7 +633,7 @@ TEST(TextInputFile, AFileAboveTheLimitIsNotRead)
     writeBytes(dir.file("in.txt"), std::string(1000, 'x'));
     EXPECT_EQ(TextInput::fromFile(dir.file("in.txt"), 1000).readLine(), std::string(1000, 'x'));
     EXPECT_EQ(errorOf([&] { TextInput::fromFile(dir.file("in.txt"), 999, "Too large"); }), "Too large");
-    EXPECT_EQ(errorOf([&] { TextInput::fromFile(dir.file("in.txt"), 999); }), "I/O error 27");
+    EXPECT_EQ(errorOf([&] { TextInput::fromFile(dir.file("in.txt"), 999); }), "File too large");
 }
 
 TEST(TextInputFile, PipesAndDevicesNeverMakeItWaitForever)
