@@ -91,6 +91,11 @@ public:
     explicit TemporaryNames(const std::string& target)
         : folder_(folderOf(target)), base_(baseOf(target)), keep_(base_.size())
     {
+        // Not every file system says ENAMETOOLONG for a name above its limit (a FUSE one says
+        // EPERM): a name longer than the system's longest is not tried.
+        const std::size_t longest = longestName();
+        if (1 + base_.size() + 1 + kSuffixLength > longest)
+            keep_ = longest > kAdded ? longest - kAdded : 0;
     }
 
     std::string next() const
@@ -104,9 +109,8 @@ public:
     {
         if (keep_ == 0)
             return false;
-        constexpr std::size_t kAdded = 1 + 1 + 8 + 1 + kSuffixLength;  // ".", "~", the sum, ".", the suffix
-        const long nameMax = ::pathconf(folder_.c_str(), _PC_NAME_MAX);
-        const std::size_t fits = nameMax > long(kAdded) ? std::size_t(nameMax) - kAdded : 0;
+        const std::size_t longest = longestName();
+        const std::size_t fits = longest > kAdded ? longest - kAdded : 0;
         keep_ = fits < keep_ ? fits : keep_ / 2;
         return true;
     }
@@ -129,6 +133,15 @@ public:
     }
 
 private:
+    static constexpr std::size_t kAdded = 1 + 1 + 8 + 1 + kSuffixLength;  // ".", "~", the sum, ".", the suffix
+
+    // The longest name the folder's file system takes, in bytes, at most the system's NAME_MAX.
+    std::size_t longestName() const
+    {
+        const long nameMax = ::pathconf(folder_.c_str(), _PC_NAME_MAX);
+        return nameMax > 0 && nameMax < NAME_MAX ? std::size_t(nameMax) : std::size_t{NAME_MAX};
+    }
+
     std::string folder_;
     std::string base_;
     std::size_t keep_;  // bytes of the name that the temporary name keeps
