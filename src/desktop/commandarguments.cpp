@@ -1,5 +1,7 @@
 #include "desktop/commandarguments.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QLatin1StringView>
 
 #include <array>
@@ -61,6 +63,30 @@ QStringList withoutToolkitOptions(const QStringList& arguments)
             kept << argument;
     }
     return kept;
+}
+
+std::optional<int> answerStandardOptions(QCommandLineParser& parser, bool parsed)
+{
+    if (!parsed) {
+        showCommandLineText(QCoreApplication::applicationName() + QStringLiteral(": ") + parser.errorText() + u'\n',
+                            CommandLineText::Error);
+        return kWrongUseExitCode;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        showCommandLineText(QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n',
+                            CommandLineText::Usage);
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        showCommandLineText(parser.helpText(), CommandLineText::Usage);
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        // The toolkit's own options are known to Qt's parser alone: it shows them and exits.
+        parser.process(QCoreApplication::arguments());
+        return 0;
+    }
+    return std::nullopt;
 }
 
 }  // namespace morvel

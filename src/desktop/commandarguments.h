@@ -5,7 +5,10 @@
 
 #include <QStringList>
 
+#include <optional>
 #include <string>
+
+class QCommandLineParser;
 
 namespace morvel {
 
@@ -32,5 +35,12 @@ void showCommandLineText(const QString& text, CommandLineText kind);
 
 // The exit code of a wrong use of either program.
 inline constexpr int kWrongUseExitCode = 2;
+
+// Answers what parser, which has parsed the command line (parsed: without an error), holds for
+// the standard options it was given (addHelpOption, addVersionOption): a wrong use, --version,
+// --help or --help-all. The exit code when the run ends there (2 for a wrong use), nothing when
+// it goes on. Needs an application object without a display (QCoreApplication) for the
+// program's name in the help.
+std::optional<int> answerStandardOptions(QCommandLineParser& parser, bool parsed);
 
 }  // namespace morvel

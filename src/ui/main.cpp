@@ -54,27 +54,8 @@ struct CommandLine {
 std::optional<int> answerWithoutWindow(CommandLine& commandLine, bool parsed)
 {
     QCommandLineParser& parser = commandLine.parser;
-    if (!parsed) {
-        morvel::showCommandLineText(QCoreApplication::applicationName() + QStringLiteral(": ") + parser.errorText() +
-                                        u'\n',
-                                    morvel::CommandLineText::Error);
-        return morvel::kWrongUseExitCode;
-    }
-    if (parser.isSet(commandLine.version)) {
-        morvel::showCommandLineText(
-            QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n',
-            morvel::CommandLineText::Usage);
-        return 0;
-    }
-    if (parser.isSet(commandLine.help)) {
-        morvel::showCommandLineText(parser.helpText(), morvel::CommandLineText::Usage);
-        return 0;
-    }
-    if (parser.isSet(QStringLiteral("help-all"))) {
-        // Qt's own options are known to Qt's parser alone: it prints them and exits.
-        parser.process(QCoreApplication::arguments());
-        return 0;
-    }
+    if (const std::optional<int> exitCode = morvel::answerStandardOptions(parser, parsed))
+        return exitCode;
     const QStringList projects = parser.positionalArguments();
     if (parser.isSet(commandLine.generate)) {
         if (projects.size() != 1) {

@@ -90,25 +90,7 @@ std::optional<int> answerWithoutWindow(QCommandLineParser& parser, const QComman
     if (parsed && !parser.isSet(help) && !parser.isSet(version) && !parser.isSet(QStringLiteral("help-all")))
         return std::nullopt;
     QCoreApplication app(argc, argv);  // names the program in the help's usage line
-    if (!parsed) {
-        morvel::showCommandLineText(QCoreApplication::applicationName() + QStringLiteral(": ") + parser.errorText() +
-                                        u'\n',
-                                    morvel::CommandLineText::Error);
-        return morvel::kWrongUseExitCode;
-    }
-    if (parser.isSet(version)) {
-        morvel::showCommandLineText(
-            QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n',
-            morvel::CommandLineText::Usage);
-        return 0;
-    }
-    if (parser.isSet(help)) {
-        morvel::showCommandLineText(parser.helpText(), morvel::CommandLineText::Usage);
-        return 0;
-    }
-    // Qt's own options are known to Qt's parser alone: it prints them and exits.
-    parser.process(QCoreApplication::arguments());
-    return 0;
+    return morvel::answerStandardOptions(parser, parsed);
 }
 
 }  // namespace
