@@ -6,6 +6,21 @@
 
 namespace morvel {
 
+std::string Error::withVisibleNul(const std::string& message)
+{
+    if (message.find('\0') == std::string::npos)
+        return message;
+    std::string shown;
+    shown.reserve(message.size() + 8);
+    for (const char c : message) {
+        if (c == '\0')
+            shown += "\xE2\x90\x80";  // U+2400 SYMBOL FOR NULL
+        else
+            shown.push_back(c);
+    }
+    return shown;
+}
+
 std::string fileErrorMessage(int code)
 {
     switch (code) {
@@ -42,6 +57,28 @@ int mappedErrno(int err)
     }
 }
 
+// The plain message of a host errno that has one beside the file error codes, nullptr for any
+// other.
+const char* plainErrnoMessage(int err)
+{
+    switch (err) {
+    case EFBIG:
+    case EOVERFLOW: return msg::FileTooLarge;
+    case ENOSPC: return msg::DiskFull;
+#ifdef EDQUOT
+    case EDQUOT: return msg::DiskQuotaExceeded;
+#endif
+    case ENAMETOOLONG: return msg::FileNameTooLong;
+    case ELOOP: return msg::TooManyLinks;
+    case ENXIO: return msg::NoReader;
+    case EPIPE: return msg::ReaderGone;
+    case ENODEV: return msg::NoSuchDevice;
+    case EBUSY: return msg::DeviceBusy;
+    case ENOMEM: return msg::OutOfMemory;
+    default: return nullptr;
+    }
+}
+
 }  // namespace
 
 void throwErrno(int err)
@@ -50,6 +87,8 @@ void throwErrno(int err)
     // above (EIO is 5, EINTR 4): a read error must not read as "File access denied".
     if (const int code = mappedErrno(err))
         throwFileError(code);
+    if (const char* plain = plainErrnoMessage(err))
+        throw Error(plain);
     throw Error(msg::ioError(err));
 }
 

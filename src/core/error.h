@@ -7,13 +7,20 @@
 
 namespace morvel {
 
+// A NUL byte in the message (a field's text that holds one, say) is shown as "␀" (U+2400):
+// what() is read as a C string everywhere, and would end at the NUL.
 class Error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Error(const std::string& message) : std::runtime_error(withVisibleNul(message)) {}
+    explicit Error(const char* message) : std::runtime_error(message) {}
+
+    // message with each NUL byte written as U+2400 in UTF-8.
+    static std::string withVisibleNul(const std::string& message);
 };
 
 // File error codes as the user sees them in messages. Each of these has a message of its own;
-// any other code is shown as "I/O error %d".
+// any other code is shown as "I/O error %d" (on POSIX, system errors with a plain meaning, such
+// as a full disk, are shown with it instead: throwErrno).
 namespace FileErrorCode {
 inline constexpr int FileNotFound = 2;
 inline constexpr int PathNotFound = 3;
@@ -29,8 +36,9 @@ std::string fileErrorMessage(int code);
 [[noreturn]] void throwFileError(int code);
 
 // Throws the file error of a host errno: those with a message of their own (ENOENT, EACCES ...)
-// map onto the codes above; any other is shown as "I/O error %d" with its own number, even
-// where that number equals one of the codes above.
+// map onto the codes above; those with a plain meaning (ENOSPC "Disk full", EFBIG "File too
+// large", ...) get it; any other is shown as "I/O error %d" with its own number, even where that
+// number equals one of the codes above.
 [[noreturn]] void throwErrno(int err);
 
 // The error box's period rule: append "." when the message is not empty and its last byte

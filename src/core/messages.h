@@ -17,6 +17,17 @@ inline constexpr const char* TooManyOpenFiles = "Too many open files";
 inline constexpr const char* FileAccessDenied = "File access denied";
 inline constexpr const char* InvalidNumericInput = "Invalid numeric input";
 inline std::string ioError(int code) { return "I/O error " + std::to_string(code); }
+// System errors that have a plain meaning of their own; any other keeps its number (ioError).
+inline constexpr const char* FileTooLarge = "File too large";
+inline constexpr const char* DiskFull = "Disk full";
+inline constexpr const char* DiskQuotaExceeded = "Disk quota exceeded";
+inline constexpr const char* FileNameTooLong = "File name too long";
+inline constexpr const char* TooManyLinks = "Too many symbolic links in the file name";
+inline constexpr const char* NoReader = "No program reads from the pipe or device";
+inline constexpr const char* ReaderGone = "The program reading from the pipe has stopped";
+inline constexpr const char* NoSuchDevice = "No such device";
+inline constexpr const char* DeviceBusy = "File or device is busy";
+inline constexpr const char* OutOfMemory = "Out of memory";
 // A pipe or device that did not give, or take, all of a file within the deadline (wholefile.h).
 inline constexpr const char* ReadTooSlow = "File took too long to read";
 inline constexpr const char* WriteTooSlow = "File took too long to write";

@@ -2,6 +2,7 @@
 
 #include "core/bodygenerator.h"
 #include "core/projectfile.h"
+#include "core/utf8path.h"
 
 #include <filesystem>
 
@@ -13,9 +14,11 @@ void GenerateFromProject(const std::string& projectFile, const std::optional<std
     std::string& output = project.fields[Field::Edit4];
     if (outputFile) {
         output = *outputFile;
-    } else if (!output.empty() && std::filesystem::path(output).is_relative()) {
-        // An empty name stays empty, so it fails as it does in the window.
-        output = (std::filesystem::path(projectFile).parent_path() / output).string();
+    } else if (!output.empty() && pathFromUtf8(output).is_relative()) {
+        // An empty name stays empty, so it fails as it does in the window. Names are UTF-8 (bytes
+        // as they are on POSIX): a path made from a narrow string would be read in the system's
+        // code page on Windows.
+        output = utf8FromPath(pathFromUtf8(projectFile).parent_path() / pathFromUtf8(output));
     }
     GenerateBody(project.fields, project.sides);
 }

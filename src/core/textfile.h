@@ -41,7 +41,12 @@ private:
 // object without commit() throws the temporary file away. How each system does it is in
 // textfile_posix.cpp and textfile_windows.cpp; in short:
 //   - Linux: an unnamed file (O_TMPFILE) linked into place, or on file systems without them a
-//     hidden ".<name>.XXXXXX" renamed over the target; the folder is synced after the rename.
+//     hidden ".<name>.XXXXXX" (for a name too long for that, ".<start of name>~<check sum>.XXXXXX")
+//     renamed over the target; the folder is synced after the rename. Once the new file is in
+//     place the save has succeeded: a failure of that last sync (or of the file's close) is not
+//     reported, as the target holds the new file, and after a power cut the earlier or the new
+//     one, whole. A write beyond the file-size limit (ulimit -f) fails ("File too large") instead
+//     of ending the program.
 //   - Windows: a hidden ".<name>.XXXXXX" flushed, then ReplaceFileW / MoveFileExW.
 // A temporary file is locked while it is written, so that a save can remove the ones of its own
 // target that an earlier, killed save left behind, and never one that another save still writes.
@@ -49,9 +54,10 @@ private:
 // The constructor reports a target that cannot be written before anything else happens:
 // empty name -> I/O error 105, missing folder -> "Invalid filename", read-only file or
 // protected folder -> "File access denied". A symbolic link, dangling or not, is followed to
-// the name it ends at, and that file is written. A device or a pipe is written into directly;
-// opening one never waits (a pipe without a reader is I/O error 6), a pipe whose reader goes
-// away fails the write (I/O error 32) instead of ending the program, and everything must go
+// the name it ends at, and that file is written. A device or a pipe (also one named through a
+// link the system resolves itself, as /dev/stdout is) is written into directly;
+// opening one never waits (a pipe without a reader fails), a pipe whose reader goes away fails
+// the write instead of ending the program, and everything must go
 // into it within kFileDeadline of the opening ("File took too long to write").
 class ReplaceFileOutput final : public TextOutput {
 public:
@@ -83,7 +89,7 @@ public:
     // Reads the whole file; a missing file -> "File not found", a missing folder ->
     // "Invalid filename", no read permission -> "File access denied". A pipe or device must give all of its
     // content within kFileDeadline (wholefile.h). A file above maxBytes is not read: it fails
-    // with tooLargeMessage, or with I/O error 27 (EFBIG) when that is empty.
+    // with tooLargeMessage, or with "File too large" when that is empty.
     static TextInput fromFile(const std::string& fileName, std::size_t maxBytes = kMaxTextFileBytes,
                               const std::string& tooLargeMessage = {});
 

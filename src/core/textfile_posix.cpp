@@ -69,13 +69,83 @@ std::string randomSuffix()
     return suffix;
 }
 
-// The hidden temporary names of target: ".<name>.XXXXXX", or ".morvel.XXXXXX" where that is too
-// long for the file system.
-std::string temporaryPrefix(const std::string& target)
+// A check sum of a whole name, as eight hex digits: FNV-1a.
+std::string nameSum(std::string_view name)
 {
-    return folderOf(target) + "/." + baseOf(target) + ".";
+    std::uint32_t sum = 2166136261u;
+    for (const char c : name)
+        sum = (sum ^ static_cast<unsigned char>(c)) * 16777619u;
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, sum >>= 4)
+        text[static_cast<std::size_t>(i)] = kHex[sum & 0xF];
+    return text;
 }
-std::string shortTemporaryPrefix(const std::string& target) { return folderOf(target) + "/.morvel."; }
+
+// The hidden temporary names of a target: ".<name>.XXXXXX", or, where that is too long for the
+// file system, as many of the name's first bytes as fit, "~" and the whole name's check sum
+// (".<start of name>~1a2b3c4d.XXXXXX"): still a name of this target, which its next save finds
+// and removes when a killed save left it behind.
+class TemporaryNames {
+public:
+    explicit TemporaryNames(const std::string& target)
+        : folder_(folderOf(target)), base_(baseOf(target)), keep_(base_.size())
+    {
+        // Not every file system says ENAMETOOLONG for a name above its limit (a FUSE one says
+        // EPERM): a name longer than the system's longest is not tried.
+        const std::size_t longest = longestName();
+        if (1 + base_.size() + 1 + kSuffixLength > longest)
+            keep_ = longest > kAdded ? longest - kAdded : 0;
+    }
+
+    std::string next() const
+    {
+        const std::string stem = keep_ >= base_.size() ? base_ : base_.substr(0, keep_) + "~" + nameSum(base_);
+        return folder_ + "/." + stem + "." + randomSuffix();
+    }
+
+    // After ENAMETOOLONG: a shorter name, false when there is none.
+    bool shorten()
+    {
+        if (keep_ == 0)
+            return false;
+        const std::size_t longest = longestName();
+        const std::size_t fits = longest > kAdded ? longest - kAdded : 0;
+        keep_ = fits < keep_ ? fits : keep_ / 2;
+        return true;
+    }
+
+    // Whether a name in the target's folder is one of these names (any shortening of them), or
+    // the ".morvel.XXXXXX" that earlier versions gave the temporaries of long names.
+    static bool isOneOf(std::string_view name, std::string_view base)
+    {
+        if (name.size() < 2 + kSuffixLength || name[0] != '.' || name[name.size() - kSuffixLength - 1] != '.')
+            return false;
+        const std::string_view suffix = name.substr(name.size() - kSuffixLength);
+        if (suffix.find_first_not_of(kLetters) != std::string_view::npos)
+            return false;
+        const std::string_view stem = name.substr(1, name.size() - kSuffixLength - 2);
+        if (stem == base || stem == "morvel")
+            return true;
+        const std::string tail = "~" + nameSum(base);
+        return stem.ends_with(tail) && stem.size() - tail.size() < base.size() &&
+               base.starts_with(stem.substr(0, stem.size() - tail.size()));
+    }
+
+private:
+    static constexpr std::size_t kAdded = 1 + 1 + 8 + 1 + kSuffixLength;  // ".", "~", the sum, ".", the suffix
+
+    // The longest name the folder's file system takes, in bytes, at most the system's NAME_MAX.
+    std::size_t longestName() const
+    {
+        const long nameMax = ::pathconf(folder_.c_str(), _PC_NAME_MAX);
+        return nameMax > 0 && nameMax < NAME_MAX ? std::size_t(nameMax) : std::size_t{NAME_MAX};
+    }
+
+    std::string folder_;
+    std::string base_;
+    std::size_t keep_;  // bytes of the name that the temporary name keeps
+};
 
 // Whether name is still the file open as fd.
 bool namesFile(const std::string& name, int fd)
@@ -99,17 +169,13 @@ void lockWhileWriting(int fd)
 void removeStaleTemporaries(const std::string& target)
 {
     const std::string folder = folderOf(target);
-    const std::string prefix = "." + baseOf(target) + ".";
+    const std::string base = baseOf(target);
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
         return;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name.size() != prefix.size() + kSuffixLength || !name.starts_with(prefix))
-            continue;
-        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
-                return std::string_view(kLetters).find(c) != std::string_view::npos;
-            }))
+        if (!TemporaryNames::isOneOf(name, base))
             continue;
         const std::string path = folder + "/" + std::string(name);
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -125,18 +191,15 @@ void removeStaleTemporaries(const std::string& target)
     ::closedir(dir);
 }
 
-// Makes a rename in folder last through a power cut; an errno on failure, 0 on success. A folder
-// that cannot be opened for reading, or a file system that does not sync folders, is left as it is.
-int syncFolder(const std::string& folder)
+// Makes a rename in folder last through a power cut, where the folder can be opened and its file
+// system syncs folders.
+void syncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return 0;
-    int err = 0;
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
-        err = errno;
+        return;
+    ::fsync(fd);
     ::close(fd);
-    return err;
 }
 
 unsigned defaultFileMode()
@@ -180,6 +243,23 @@ private:
     bool wasPending_ = false;
 };
 
+// A write beyond the file-size limit (ulimit -f) fails with EFBIG, "File too large", instead of
+// ending the program with SIGXFSZ. A handler the program set itself stays.
+void ignoreFileSizeSignal()
+{
+    static const bool ignored = [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGXFSZ, &ignore, nullptr);
+        }
+        return true;
+    }();
+    (void)ignored;
+}
+
 class PosixTarget final : public ReplaceFileOutput::Target {
 public:
     explicit PosixTarget(const std::string& fileName);
@@ -209,10 +289,15 @@ private:
 };
 
 PosixTarget::PosixTarget(const std::string& fileName)
-    : target_(finalTarget(fileName))  // the file a link names, not the link, also when it does not exist yet
 {
+    ignoreFileSizeSignal();
     mode_ = defaultFileMode();
     struct stat st {};
+    // The file a link names, not the link, also when it does not exist yet; but a pipe, a terminal
+    // or another device reached through a link that the system resolves itself (/dev/stdout,
+    // /proc/self/fd/1, whose "pipe:[...]" names no file) is written into under the name given.
+    const bool device = ::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    target_ = device ? fileName : finalTarget(fileName);
     if (::stat(target_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             throwFileError(FileErrorCode::AccessDenied);
@@ -266,16 +351,13 @@ void PosixTarget::openDevice()
 // between, as it could not yet tell it from a stale one.
 void PosixTarget::openNamedTemporary()
 {
-    std::string prefix = temporaryPrefix(target_);
+    TemporaryNames names(target_);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = prefix + randomSuffix();
+        const std::string name = names.next();
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
-            if (errno == ENAMETOOLONG && prefix != shortTemporaryPrefix(target_)) {
-                // The temporary name is longer than the target's; retry with a short one.
-                prefix = shortTemporaryPrefix(target_);
+            if (errno == ENAMETOOLONG && names.shorten())
                 continue;
-            }
             if (errno == EEXIST)
                 continue;
             throwOpenError(errno, target_);
@@ -362,14 +444,12 @@ int PosixTarget::linkIntoPlace()
     if (err != EEXIST)
         return err;
 
-    std::string prefix = temporaryPrefix(target_);
+    TemporaryNames names(target_);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = prefix + randomSuffix();
+        const std::string name = names.next();
         err = link(name);
-        if (err == ENAMETOOLONG && prefix != shortTemporaryPrefix(target_)) {
-            prefix = shortTemporaryPrefix(target_);
+        if (err == ENAMETOOLONG && names.shorten())
             continue;
-        }
         if (err == EEXIST)
             continue;
         if (err != 0)
@@ -402,13 +482,17 @@ void PosixTarget::commit()
     if (err == 0)
         temp_.clear();  // it is the target now
     // Closing an unnamed file that has no name yet throws it away; closing ends the lock.
-    if (::close(fd_) != 0 && err == 0 && errno != EINTR)
+    if (::close(fd_) != 0 && err == 0 && device_ && errno != EINTR)
         err = errno;
     fd_ = -1;
-    if (err == 0 && !device_)
-        err = syncFolder(folderOf(target_));
     if (err != 0)
         fail(err);
+    // The new file is in place, its content on the disk (the fsync above): the save is done. What
+    // is left only makes the rename itself last through a power cut, and a failure there is not
+    // reported, as the folder then holds the earlier file or the new one, whole either way. A
+    // failed close of the file (its content already synced) is passed over for the same reason.
+    if (!device_)
+        syncFolder(folderOf(target_));
     committed_ = true;
 }
 

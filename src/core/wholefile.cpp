@@ -6,14 +6,6 @@
 
 namespace morvel {
 
-namespace {
-
-// The number "I/O error %d" shows for a file above the limit: EFBIG on Linux, kept on every
-// system so that the message reads alike.
-constexpr int kFileTooLargeCode = 27;
-
-}  // namespace
-
 void throwWholeFileError(const WholeFile& file, const std::string& fileName, const std::string& tooLargeMessage)
 {
     switch (file.status) {
@@ -21,7 +13,7 @@ void throwWholeFileError(const WholeFile& file, const std::string& fileName, con
     case WholeFileStatus::OpenFailed: throwOpenError(file.error, fileName);
     case WholeFileStatus::TooLarge:
         if (tooLargeMessage.empty())
-            throw Error(msg::ioError(kFileTooLargeCode));
+            throw Error(msg::FileTooLarge);
         throw Error(tooLargeMessage);
     case WholeFileStatus::NotRegular:
     case WholeFileStatus::ReadFailed:

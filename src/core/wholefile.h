@@ -52,7 +52,7 @@ WholeFile readWholeDescriptor(int fd, std::size_t maxBytes);
 // Throws the file error of a failed read of fileName: a missing file -> "File not found", a
 // missing folder -> "Invalid filename", no permission -> "File access denied", a passed
 // deadline -> "File took too long to read", a file above the limit -> tooLargeMessage (or
-// I/O error 27 when that is empty), anything else "I/O error %d" with the system's number.
+// "File too large" when that is empty), anything else the system error's message (throwErrno).
 [[noreturn]] void throwWholeFileError(const WholeFile& file, const std::string& fileName,
                                       const std::string& tooLargeMessage = {});
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
+#include <vector>
 #include <utility>
 
 #include <fcntl.h>
@@ -49,6 +51,41 @@ int millisecondsLeft(Clock::time_point deadline)
     return static_cast<int>(std::clamp<long long>(left, 0, 1000000));
 }
 
+// What has been read of a pipe or device, in blocks of a fixed size: growing one string would
+// copy it at each doubling and, one byte past a limit of 256 MiB, hold 768 MiB for a moment.
+// /dev/zero costs no more than the limit, and then only until it is found too large.
+class Blocks {
+public:
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+    std::size_t size() const { return size_; }
+
+    // Room for at most wanted bytes at the end, which append then takes.
+    std::pair<char*, std::size_t> room(std::size_t wanted)
+    {
+        if (blocks_.empty() || size_ == blocks_.size() * kBlockBytes)
+            blocks_.emplace_back(new char[kBlockBytes]);
+        const std::size_t used = size_ % kBlockBytes;
+        return {blocks_.back().get() + used, std::min(wanted, kBlockBytes - used)};
+    }
+    void append(std::size_t n) { size_ += n; }
+
+    std::string joined() &&
+    {
+        std::string bytes;
+        bytes.reserve(size_);
+        for (std::size_t i = 0; i < blocks_.size(); ++i) {
+            bytes.append(blocks_[i].get(), std::min(kBlockBytes, size_ - i * kBlockBytes));
+            blocks_[i].reset();
+        }
+        return bytes;
+    }
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t size_ = 0;
+};
+
 // Reads fd to its end into result.bytes, which may hold reserved room. A regular file is read
 // straight on; anything else only when poll says that it has something (or has ended), and all
 // of it before the deadline. A pipe whose writer has not come yet does not count as ended
@@ -57,6 +94,7 @@ WholeFile readToEnd(int fd, std::size_t maxBytes, WholeFile result, bool regular
 {
     const Clock::time_point deadline = Clock::now() + kFileDeadline;
     char buffer[65536];
+    Blocks blocks;  // what a pipe or device gave
     for (;;) {
         if (!regular) {
             if (Clock::now() >= deadline)
@@ -71,17 +109,25 @@ WholeFile readToEnd(int fd, std::size_t maxBytes, WholeFile result, bool regular
                 continue;  // the clock above decides whether the deadline has passed
         }
         // One byte beyond the limit is enough to know that the file is too large.
-        const std::size_t left = maxBytes - result.bytes.size();
-        const std::size_t room = left < sizeof buffer ? left + 1 : sizeof buffer;
-        const ssize_t n = ::read(fd, buffer, room);
+        const std::size_t size = regular ? result.bytes.size() : blocks.size();
+        const std::size_t left = maxBytes - size;
+        const std::size_t wanted = left < sizeof buffer ? left + 1 : sizeof buffer;
+        const auto [into, room] = regular ? std::pair<char*, std::size_t>{buffer, wanted} : blocks.room(wanted);
+        const ssize_t n = ::read(fd, into, room);
         if (n > 0) {
-            result.bytes.append(buffer, static_cast<std::size_t>(n));
-            if (result.bytes.size() > maxBytes)
+            if (regular)
+                result.bytes.append(buffer, static_cast<std::size_t>(n));
+            else
+                blocks.append(static_cast<std::size_t>(n));
+            if (size + static_cast<std::size_t>(n) > maxBytes)
                 return failure(WholeFileStatus::TooLarge);
             continue;
         }
-        if (n == 0)
+        if (n == 0) {
+            if (!regular)
+                result.bytes = std::move(blocks).joined();
             return result;
+        }
         if (errno == EINTR || (!regular && (errno == EAGAIN || errno == EWOULDBLOCK)))
             continue;
         return failure(WholeFileStatus::ReadFailed, errno);

@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/fileplatform.h"
+#include "core/messages.h"
 #include "core/textencoding.h"
 
 #include <algorithm>
@@ -182,11 +183,36 @@ WholeFile readWholeFile(const std::string& fileName, std::size_t maxBytes, FileK
     return readOverlapped(handle, maxBytes, std::move(result), disk);
 }
 
+namespace {
+
+// The plain message of a Windows error that has one beside the file error codes, nullptr for
+// any other.
+const char* plainSystemMessage(int err)
+{
+    switch (err) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return msg::DiskFull;
+    case ERROR_FILE_TOO_LARGE: return msg::FileTooLarge;
+    case ERROR_FILENAME_EXCED_RANGE: return msg::FileNameTooLong;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return msg::OutOfMemory;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
 // Windows' own numbers are the file error codes: 2 "File not found", 3 "Invalid filename",
-// 4 "Too many open files", 5 "File access denied", any other "I/O error %d".
-void throwSystemError(int err) { throwFileError(err); }
+// 4 "Too many open files", 5 "File access denied", those with a plain meaning (a full disk, ...)
+// that meaning, any other "I/O error %d".
+void throwSystemError(int err)
+{
+    if (const char* plain = plainSystemMessage(err))
+        throw Error(plain);
+    throwFileError(err);
+}
 
 // Windows tells a missing folder (3) from a missing file (2) itself.
-void throwOpenError(int err, const std::string&) { throwFileError(err); }
+void throwOpenError(int err, const std::string&) { throwSystemError(err); }
 
 }  // namespace morvel

@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <QCoreApplication>
+
+#include <cstdio>
 #include <cstdlib>
 
 namespace morvel {
@@ -26,6 +29,34 @@ QStringList commandArguments(int argc, char** argv)
         arguments << QString::fromWCharArray(wide[i]);
     ::LocalFree(wide);
     return arguments;
+}
+
+}  // namespace morvel
+
+namespace morvel {
+
+// Names are UTF-16 here, UTF-8 in the core.
+std::string commandLineFileName(const QString& argument) { return argument.toStdString(); }
+
+// As Qt's own command-line parser decides: the console when the program has one or was started
+// with its output handles redirected (a script, QProcess), a message box otherwise.
+void showCommandLineText(const QString& text, CommandLineText kind)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    ::GetStartupInfoW(&startup);
+    if (::GetConsoleWindow() == nullptr && (startup.dwFlags & STARTF_USESTDHANDLES) == 0) {
+        const UINT flags = MB_OK | MB_TOPMOST | MB_SETFOREGROUND |
+                           (kind == CommandLineText::Usage ? MB_ICONINFORMATION : MB_ICONERROR);
+        const QString title = QCoreApplication::applicationName();
+        ::MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.utf16()),
+                      reinterpret_cast<const wchar_t*>(title.utf16()), flags);
+        return;
+    }
+    const QByteArray bytes = text.toLocal8Bit();
+    std::FILE* stream = kind == CommandLineText::Usage ? stdout : stderr;
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
 }
 
 }  // namespace morvel

@@ -49,19 +49,39 @@ struct CommandLine {
     }
 };
 
+// Answers --help, --version and a wrong use of the command line, which need no window; an
+// exit code when the run ends here.
+std::optional<int> answerWithoutWindow(CommandLine& commandLine, bool parsed)
+{
+    QCommandLineParser& parser = commandLine.parser;
+    if (const std::optional<int> exitCode = morvel::answerStandardOptions(parser, parsed))
+        return exitCode;
+    const QStringList projects = parser.positionalArguments();
+    if (parser.isSet(commandLine.generate)) {
+        if (projects.size() != 1) {
+            morvel::showCommandLineText(QStringLiteral("morvel: --generate needs one PROJECT\n"),
+                                        morvel::CommandLineText::Error);
+            return morvel::kWrongUseExitCode;
+        }
+        return std::nullopt;
+    }
+    if (projects.size() > 1 || parser.isSet(commandLine.output)) {
+        morvel::showCommandLineText(QStringLiteral("morvel: one PROJECT at most, and --output only with --generate\n"),
+                                    morvel::CommandLineText::Error);
+        return morvel::kWrongUseExitCode;
+    }
+    return std::nullopt;
+}
+
 int generate(const CommandLine& commandLine)
 {
     const QStringList projects = commandLine.parser.positionalArguments();
-    if (projects.size() != 1) {
-        std::fputs("morvel: --generate needs one PROJECT\n", stderr);
-        return 1;
-    }
     std::optional<std::string> output;
     if (commandLine.parser.isSet(commandLine.output))
-        output = commandLine.parser.value(commandLine.output).toStdString();
+        output = morvel::commandLineFileName(commandLine.parser.value(commandLine.output));
     std::string failure;
     try {
-        morvel::GenerateFromProject(projects.constFirst().toStdString(), output);
+        morvel::GenerateFromProject(morvel::commandLineFileName(projects.constFirst()), output);
         return 0;
     } catch (const std::exception& e) {
         failure = e.what();
@@ -80,26 +100,27 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Morvel"));
     QCoreApplication::setApplicationVersion(morvel::morvelVersion());
     CommandLine commandLine;
-    // A first look, before any application object exists, decides whether a window is needed;
-    // options of Qt's own (-style, -platform) are not known here and are left for the second.
-    commandLine.parser.parse(morvel::commandArguments(argc, argv));
-    const bool windowless = commandLine.parser.isSet(commandLine.generate) || commandLine.parser.isSet(commandLine.help)
-                            || commandLine.parser.isSet(QStringLiteral("help-all"))
-                            || commandLine.parser.isSet(commandLine.version);
+    // The command line is judged before any application object exists: help, version, wrong use
+    // and --generate need no display, and the window's application object would connect to one.
+    // The toolkit's own options (-style, -platform) are set aside for it.
+    const bool parsed =
+        commandLine.parser.parse(morvel::withoutToolkitOptions(morvel::commandArguments(argc, argv)));
+    const bool windowless = !parsed || commandLine.parser.isSet(commandLine.generate) ||
+                            commandLine.parser.isSet(commandLine.help) ||
+                            commandLine.parser.isSet(QStringLiteral("help-all")) ||
+                            commandLine.parser.isSet(commandLine.version) ||
+                            commandLine.parser.positionalArguments().size() > 1 ||
+                            commandLine.parser.isSet(commandLine.output);
     if (windowless) {
-        QCoreApplication app(argc, argv);
-        commandLine.parser.process(app);  // --help and --version print and exit here
+        QCoreApplication app(argc, argv);  // names the program in the help's usage line
+        if (const std::optional<int> exitCode = answerWithoutWindow(commandLine, parsed))
+            return *exitCode;
         return generate(commandLine);
     }
 
     morvel::FontSystemStart fonts;  // read while the application object starts
     morvel::GuardedApplication app(argc, argv);
     commandLine.parser.process(app);
-    const QStringList projects = commandLine.parser.positionalArguments();
-    if (projects.size() > 1 || commandLine.parser.isSet(commandLine.output)) {
-        std::fputs("morvel: one PROJECT at most, and --output only with --generate\n", stderr);
-        return 1;
-    }
     fonts.wait();
-    return morvel::runMorvel(projects.value(0));
+    return morvel::runMorvel(commandLine.parser.positionalArguments().value(0));
 }

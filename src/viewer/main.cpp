@@ -27,6 +27,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -80,21 +81,32 @@ int check(int argc, char** argv)
     });
 }
 
+// Answers --help, --version and a wrong use of the command line; an exit code when the run ends
+// here.
+std::optional<int> answerWithoutWindow(QCommandLineParser& parser, const QCommandLineOption& help,
+                                       const QCommandLineOption& version, int& argc, char** argv)
+{
+    const bool parsed = parser.parse(morvel::withoutToolkitOptions(morvel::commandArguments(argc, argv)));
+    if (parsed && !parser.isSet(help) && !parser.isSet(version) && !parser.isSet(QStringLiteral("help-all")))
+        return std::nullopt;
+    QCoreApplication app(argc, argv);  // names the program in the help's usage line
+    return morvel::answerStandardOptions(parser, parsed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (asksForCheck(argc, argv))
         return check(argc, argv);
-    auto app = std::make_unique<morvel::GuardedApplication>(argc, argv);
     QCoreApplication::setApplicationName("Morvel Viewer");
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVEL_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QCoreApplication::translate("main", "Shows a B3D or CSV object in 3D and reloads it when it changes."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption checkOption(
         "check", QCoreApplication::translate("main", "Reads each FILE, and each object file in each folder, as the "
                                                      "viewer does and lists its problems as FILE:LINE: error: message "
@@ -103,6 +115,12 @@ int main(int argc, char** argv)
     parser.addOption(checkOption);
     parser.addPositionalArgument("file", QCoreApplication::translate("main", "The object files to show together (B3D or CSV)."),
                                  "[FILE...]");
+    // Help, version and wrong use are answered before the window's application object exists,
+    // which would connect to the display; the toolkit's own options are set aside for it.
+    if (const std::optional<int> exitCode = answerWithoutWindow(parser, helpOption, versionOption, argc, argv))
+        return *exitCode;
+
+    auto app = std::make_unique<morvel::GuardedApplication>(argc, argv);
     parser.process(*app);
     // Pictures are decoded on other threads; the readers are found here, once (picturefile.h).
     morvel::findPictureReaders();

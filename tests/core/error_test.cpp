@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 namespace morvel {
 namespace {
@@ -32,12 +33,18 @@ TEST(FileErrorMessage, HostErrorsReachTheSameMessages)
 {
     const struct {
         int err;
-        const char* message;
+        std::string message;
     } cases[] = {
         {ENOENT, "File not found"},  {ENOTDIR, "Invalid filename"},     {EACCES, "File access denied"},
         {EPERM, "File access denied"}, {EROFS, "File access denied"},   {EISDIR, "File access denied"},
-        {EMFILE, "Too many open files"}, {ENFILE, "Too many open files"}, {ENOSPC, "I/O error 28"},
-        {EIO, "I/O error 5"},
+        {EMFILE, "Too many open files"}, {ENFILE, "Too many open files"},
+        // A number is no message where the error has a plain meaning.
+        {ENOSPC, "Disk full"}, {EFBIG, "File too large"}, {EOVERFLOW, "File too large"},
+        {ENAMETOOLONG, "File name too long"}, {ELOOP, "Too many symbolic links in the file name"},
+        {ENXIO, "No program reads from the pipe or device"}, {EPIPE, "The program reading from the pipe has stopped"},
+        {ENOMEM, "Out of memory"},
+        // Errors without one keep their own number.
+        {EIO, "I/O error 5"}, {EINVAL, "I/O error " + std::to_string(EINVAL)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
@@ -45,7 +52,7 @@ TEST(FileErrorMessage, HostErrorsReachTheSameMessages)
             throwErrno(c.err);
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
-            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.what(), c.message);
         }
     }
 }
@@ -71,6 +78,16 @@ TEST(WithPeriod, AppendsAPeriodOnlyAfterCharactersAbovePeriod)
         SCOPED_TRACE(c.message);
         EXPECT_EQ(withPeriod(c.message), c.shown);
     }
+}
+
+// what() is read as a C string by every catcher (the error box, the error output): a NUL in a
+// quoted text would end the message there.
+TEST(ErrorMessage, ANulByteIsShownAndNothingAfterItIsLost)
+{
+    const Error nul(std::string("'1.") + '\0' + "x5' is not a valid floating point value");
+    EXPECT_STREQ(nul.what(), "'1.\xE2\x90\x80x5' is not a valid floating point value");
+    EXPECT_STREQ(Error(std::string("\0\0", 2)).what(), "\xE2\x90\x80\xE2\x90\x80");
+    EXPECT_STREQ(Error("File not found").what(), "File not found");
 }
 
 }  // namespace

@@ -22,11 +22,80 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+
+// Faults of the system calls a save makes, at the moments no real disk can be made to fail on
+// demand: this test program's own fsync, close and rename come before the C library's, and pass
+// every call on to the system unless a fault is armed.
+namespace morvel::test {
+enum class SystemFault {
+    None,
+    FolderSync,   // fsync of a folder fails (EIO)
+    FileSync,     // fsync of a regular file fails (EIO)
+    FileClose,    // close of a regular file closes it and then reports EIO
+    ExitAtRename  // the process ends at once when it renames (a save killed between its steps)
+};
+std::atomic<SystemFault> armedFault{SystemFault::None};
+
+bool descriptorIs(int fd, mode_t type)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && (st.st_mode & S_IFMT) == type;
+}
+}  // namespace morvel::test
+
+extern "C" int fsync(int fd)
+{
+    using morvel::test::SystemFault;
+    const SystemFault fault = morvel::test::armedFault.load();
+    if ((fault == SystemFault::FolderSync && morvel::test::descriptorIs(fd, S_IFDIR)) ||
+        (fault == SystemFault::FileSync && morvel::test::descriptorIs(fd, S_IFREG))) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int close(int fd)
+{
+    const bool fails = morvel::test::armedFault.load() == morvel::test::SystemFault::FileClose &&
+                       morvel::test::descriptorIs(fd, S_IFREG);
+    const long result = ::syscall(SYS_close, fd);
+    if (fails && result == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(result);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    if (morvel::test::armedFault.load() == morvel::test::SystemFault::ExitAtRename)
+        ::_exit(0);
+    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
 namespace morvel {
 namespace {
+
+using test::armedFault;
+using test::SystemFault;
+
+// Arms a fault for the life of the object.
+class Armed {
+public:
+    explicit Armed(SystemFault fault) { armedFault = fault; }
+    ~Armed() { armedFault = SystemFault::None; }
+    Armed(const Armed&) = delete;
+    Armed& operator=(const Armed&) = delete;
+};
 
 using test::errorOf;
 using test::readBytes;
@@ -150,8 +219,8 @@ TEST_F(ReplaceFileOutputTest, WriteFailures)
         // Root may write into any folder.
         {"protected folder", dir.file("locked/out.txt"), "File access denied", true, test::runningAsRoot()},
         // Opening a pipe without a reader must not wait for one (ENXIO).
-        {"pipe without a reader", fifo, "I/O error 6", true, false},
-        {"full disk", "/dev/full", "I/O error 28", false, !isCharacterDevice("/dev/full")},
+        {"pipe without a reader", fifo, "No program reads from the pipe or device", true, false},
+        {"full disk", "/dev/full", "Disk full", false, !isCharacterDevice("/dev/full")},
     };
     test::FailIfStuck guard(20);
     for (const auto& c : cases) {
@@ -223,7 +292,7 @@ TEST_F(ReplaceFileOutputTest, ADanglingLinkCreatesTheFileItNames)
     EXPECT_EQ(errorOf([&] { ReplaceFileOutput out(dir.file("lost.txt")); }), "Invalid filename");
     std::filesystem::create_symlink("loop2", dir.file("loop1"));
     std::filesystem::create_symlink("loop1", dir.file("loop2"));
-    EXPECT_EQ(errorOf([&] { ReplaceFileOutput out(dir.file("loop1")); }), "I/O error 40");
+    EXPECT_EQ(errorOf([&] { ReplaceFileOutput out(dir.file("loop1")); }), "Too many symbolic links in the file name");
     EXPECT_EQ(dir.names(), (std::set<std::string>{"chain.txt", "link.txt", "lost.txt", "loop1", "loop2", "sub"}));
     EXPECT_EQ(readBytes(dir.file("sub/new.txt")), "new\r\n");
 }
@@ -443,6 +512,93 @@ TEST_P(StaleCopies, KilledSavesLeaveNoStrayCopies)
               << ", never more than " << mostAtOnce << " at once, none after the next save\n";
 }
 
+// A save whose last steps fail once the new file has taken the earlier one's place has
+// succeeded: the target holds the new file, and nothing says the earlier one was kept. A fault
+// before that point fails the save and keeps the earlier file.
+TEST_P(StaleCopies, AFailureAfterTheNewFileIsInPlaceIsNoFailedSave)
+{
+    const struct {
+        const char* what;
+        SystemFault fault;
+        const char* error;
+        bool replaced;
+    } cases[] = {
+        {"the folder's sync", SystemFault::FolderSync, "<no error>", true},
+        {"the file's close", SystemFault::FileClose, "<no error>", true},
+        {"the file's sync, before the rename", SystemFault::FileSync, "I/O error 5", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (existing ? ", replacing a file" : ", a new file"));
+            const std::string target = folder_ + "/car.b3d";
+            std::filesystem::remove(target);
+            if (existing)
+                writeBytes(target, "earlier\r\n");
+            const std::string error = errorOf([&] {
+                ReplaceFileOutput out(target);
+                out.writeLine("new");
+                const Armed armed(c.fault);
+                out.commit();
+            });
+            EXPECT_EQ(error, c.error);
+            if (c.replaced)
+                EXPECT_EQ(readBytes(target), "new\r\n");
+            else if (existing)
+                EXPECT_EQ(readBytes(target), "earlier\r\n");
+            else
+                EXPECT_FALSE(std::filesystem::exists(target));
+            EXPECT_EQ(hiddenNames(folder_), std::set<std::string>{});
+        }
+    }
+}
+
+// Names of 248 to 255 bytes leave no room for ".<name>.XXXXXX": the temporary name of such a
+// target still tells whose it is, and a save killed before its rename leaves one that the next
+// save of that target removes (and no other target's save).
+TEST_P(StaleCopies, TemporariesOfLongNamesAreRemovedByTheNextSave)
+{
+    const std::string other = folder_ + "/" + std::string(250, 'n') + "x";
+    writeBytes(other, "other\r\n");
+    for (const std::size_t length : {std::size_t{8}, std::size_t{247}, std::size_t{248}, std::size_t{251}, std::size_t{255}}) {
+        SCOPED_TRACE(length);
+        const std::string target = folder_ + "/" + std::string(length - 4, 'n') + ".b3d";
+        writeBytes(target, "earlier\r\n");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                ReplaceFileOutput out(target);
+                out.writeLine("killed");
+                armedFault = SystemFault::ExitAtRename;
+                out.commit();
+            } catch (...) {
+            }
+            ::_exit(3);  // the save failed before its rename
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's save never reached its rename";
+        ASSERT_EQ(hiddenNames(folder_).size(), 1u) << "the killed save left its temporary file";
+        EXPECT_EQ(readBytes(target), "earlier\r\n");
+
+        // Another target's save leaves it; the next save of this one removes it.
+        {
+            ReplaceFileOutput out(other);
+            out.writeLine("other");
+            out.commit();
+        }
+        EXPECT_EQ(hiddenNames(folder_).size(), 1u);
+        {
+            ReplaceFileOutput out(target);
+            out.writeLine("saved");
+            out.commit();
+        }
+        EXPECT_EQ(readBytes(target), "saved\r\n");
+        EXPECT_EQ(hiddenNames(folder_), std::set<std::string>{});
+        std::filesystem::remove(target);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, StaleCopies, ::testing::Values("tmp", "fat"),
                          [](const auto& info) { return std::string(info.param); });
 
@@ -501,7 +657,7 @@ TEST_F(ReplaceFileOutputTest, AReaderThatGoesAwayFailsTheWriteNotTheProgram)
                   out.writeLine("into nothing");
                   out.commit();
               }),
-              "I/O error 32");
+              "The program reading from the pipe has stopped");
 
     // The signal mask is as it was, and no SIGPIPE waits to be delivered.
     sigset_t after;
@@ -510,6 +666,75 @@ TEST_F(ReplaceFileOutputTest, AReaderThatGoesAwayFailsTheWriteNotTheProgram)
     sigset_t pending;
     ::sigpending(&pending);
     EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+// A file-size limit (ulimit -f) makes the write fail with a message; it does not end the program
+// (SIGXFSZ), and the earlier file is kept.
+TEST_F(ReplaceFileOutputTest, AFileSizeLimitIsAMessageNotTheEnd)
+{
+    const std::string target = dir.file("car.b3d");
+    writeBytes(target, "earlier\r\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string error = errorOf([&] {
+            ReplaceFileOutput out(target);
+            for (int i = 0; i < 1000; ++i)
+                out.writeLine("Vertex 1.0, 2.0, 3.0");
+            out.commit();
+        });
+        ::_exit(error == "File too large" ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with \"File too large\"";
+    EXPECT_EQ(readBytes(target), "earlier\r\n");
+    EXPECT_EQ(dir.names(), std::set<std::string>{"car.b3d"});
+}
+
+// A pipe or a terminal named through the links the system resolves itself (/dev/stdout is
+// /proc/self/fd/1, which names "pipe:[...]" or /dev/pts/N) is written into.
+TEST(ReplaceFileOutputDevice, APipeOrTerminalNamedThroughFdLinksIsWrittenInto)
+{
+    test::FailIfStuck guard(20);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const int terminalSide = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminalSide, 0);
+    struct termios raw {};
+    ::tcgetattr(terminalSide, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(terminalSide, TCSANOW, &raw);
+
+    const struct {
+        std::string name;
+        int readFrom;
+    } cases[] = {
+        {"/dev/fd/" + std::to_string(pipeFds[1]), pipeFds[0]},
+        {"/proc/self/fd/" + std::to_string(pipeFds[1]), pipeFds[0]},
+        {"/proc/self/fd/" + std::to_string(terminalSide), terminal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(errorOf([&] {
+                      ReplaceFileOutput out(c.name);
+                      out.writeLine("into it");
+                      out.commit();
+                  }),
+                  "<no error>");
+        char buffer[64] = {};
+        const ssize_t n = ::read(c.readFrom, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, n > 0 ? std::size_t(n) : 0), "into it\r\n");
+    }
+    for (const int fd : {pipeFds[0], pipeFds[1], terminal, terminalSide})
+        ::close(fd);
 }
 
 TEST(ReplaceFileOutputDevice, ADeviceIsWrittenIntoNotReplaced)
@@ -633,7 +858,7 @@ TEST(TextInputFile, AFileAboveTheLimitIsNotRead)
     writeBytes(dir.file("in.txt"), std::string(1000, 'x'));
     EXPECT_EQ(TextInput::fromFile(dir.file("in.txt"), 1000).readLine(), std::string(1000, 'x'));
     EXPECT_EQ(errorOf([&] { TextInput::fromFile(dir.file("in.txt"), 999, "Too large"); }), "Too large");
-    EXPECT_EQ(errorOf([&] { TextInput::fromFile(dir.file("in.txt"), 999); }), "I/O error 27");
+    EXPECT_EQ(errorOf([&] { TextInput::fromFile(dir.file("in.txt"), 999); }), "File too large");
 }
 
 TEST(TextInputFile, PipesAndDevicesNeverMakeItWaitForever)

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 namespace morvel {
 namespace {
 
+using test::errorOf;
 using test::FailIfStuck;
 using test::makeFifo;
 using test::ScratchDir;
@@ -96,6 +99,51 @@ TEST(ReadWholeFile, AnEndlessDeviceStopsAtTheLimit)
     const WholeFile none = readWholeFile("/dev/null", 300000, FileKinds::Any);
     EXPECT_EQ(none.status, WholeFileStatus::Read);
     EXPECT_TRUE(none.bytes.empty());
+}
+
+// An endless device costs no more memory than the limit: growing one string by doubling held
+// three times the limit for a moment (543 MB for the object reader's 256 MiB) before failing.
+// A pipe's content, read in the same blocks, comes back whole.
+TEST(ReadWholeFile, AnEndlessDeviceCostsNoMoreThanTheLimit)
+{
+    if (!readableDevice("/dev/zero"))
+        GTEST_SKIP() << "no readable /dev/zero";
+    if (!test::kCanLimitChildAddressSpace)
+        GTEST_SKIP() << "this system cannot limit a child's address space";
+    FailIfStuck guard(20);
+    constexpr std::size_t kLimit = std::size_t{96} << 20;
+    const std::optional<test::ChildRun> run =
+        test::runWithAddressLimit(test::addressSpaceBytes() + kLimit + (std::size_t{32} << 20), [&](std::string& report) {
+            const WholeFile file = readWholeFile("/dev/zero", kLimit, FileKinds::Any);
+            report = file.status == WholeFileStatus::TooLarge ? "too large" : "status " + std::to_string(int(file.status));
+            return 0;
+        });
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->exitCode, 0) << run->report;
+    EXPECT_EQ(run->report, "too large");
+    EXPECT_EQ(errorOf([] { throwWholeFileError(readWholeFile("/dev/zero", 1000, FileKinds::Any), "/dev/zero"); }),
+              "File too large");
+
+    // Content across several blocks, from a pipe, byte for byte.
+    ScratchDir dir;
+    const std::string fifo = makeFifo(dir.file("fifo"));
+    std::string content((std::size_t{5} << 20) / 2, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 131 / 7);
+    std::thread feeder([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        for (std::size_t done = 0; fd >= 0 && done < content.size();) {
+            const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
+        }
+        ::close(fd);
+    });
+    const WholeFile piped = readWholeFile(fifo, content.size(), FileKinds::Any);
+    feeder.join();
+    EXPECT_EQ(piped.status, WholeFileStatus::Read);
+    EXPECT_TRUE(piped.bytes == content) << piped.bytes.size() << " bytes";
 }
 
 // Reads fifo while feed() writes into it from another thread; the time the read took.

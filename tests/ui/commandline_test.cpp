@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+#include <string>
+
 namespace {
 
 using morvel::test::readBytes;
@@ -117,28 +121,103 @@ TEST_F(CommandLineTest, AFailedGenerationPrintsTheErrorBoxsTextExitsWithOneAndKe
     EXPECT_FALSE(QFile::exists(path("projects/car.b3d")));
 }
 
+// A NUL byte in a field is part of the message about it, shown as "␀", and what follows it is
+// printed too.
+TEST_F(CommandLineTest, AMessageQuotingANulByteIsPrintedWhole)
+{
+    std::string project = readBytes(file("projects/example-car.mrv"));
+    project.replace(0, 3, std::string("1.") + '\0' + "x");  // Edit1, the width
+    writeBytes(file("projects/nul.mrv"), project);
+    const Outcome run = morvel({QStringLiteral("--generate"), QStringLiteral("projects/nul.mrv")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, QStringLiteral("'1.␀x' is not a valid floating point value.\n"));
+    EXPECT_FALSE(QFile::exists(path("projects/car.b3d")));
+}
+
+// --output /dev/stdout into a pipe (here the test's) writes the file into the pipe.
+TEST_F(CommandLineTest, OutputIntoStandardOutputThatIsAPipe)
+{
+    if (!QFile::exists(QStringLiteral("/dev/stdout")))
+        GTEST_SKIP() << "no /dev/stdout on this system";
+    const Outcome run = morvel({QStringLiteral("--generate"), QStringLiteral("projects/example-car.mrv"),
+                                QStringLiteral("--output"), QStringLiteral("/dev/stdout")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, QString());
+    EXPECT_EQ(run.out, QString::fromStdString(golden()).remove('\r'));
+}
+
+// Names that are not UTF-8 are bytes like any other on POSIX: the project of such a name is read
+// and the output of such a name is written, under exactly that name.
+TEST_F(CommandLineTest, NamesThatAreNotUtf8AreKeptByteForByte)
+{
+    if (morvel::test::onWindows())
+        GTEST_SKIP() << "names are UTF-16 on Windows";
+    const std::string folder = dir.path().toStdString();
+    writeBytes(folder + "/proj\xF6.mrv", readBytes(file("projects/example-car.mrv")));
+    std::string out, err;
+    const int exitCode = morvel::test::runProgram(folder, MORVEL_PROGRAM,
+                                                  "--generate 'proj\xF6.mrv' --output 'wide \xE9t\xE9.b3d'", out, err);
+    EXPECT_EQ(exitCode, 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(readBytes(folder + "/wide \xE9t\xE9.b3d"), golden());
+    // The project and the output, nothing else. Qt cannot name these files, so std::filesystem
+    // lists them, and removes them before the scratch folder goes.
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file())
+            names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"proj\xF6.mrv", "wide \xE9t\xE9.b3d"}));
+    for (const std::string& name : names)
+        std::filesystem::remove(folder + "/" + name);
+}
+
 TEST_F(CommandLineTest, HelpAndVersionNeedNoDisplay)
 {
     const Outcome version = morvel({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, QStringLiteral("Morvel " MORVEL_VERSION "\n"));
 
-    const Outcome help = morvel({QStringLiteral("--help")});
-    EXPECT_EQ(help.exitCode, 0);
-    for (const char* part : {"--generate", "--output <FILE>", "PROJECT's folder", "--version"})
-        EXPECT_TRUE(help.out.contains(QString::fromUtf8(part))) << part << "\n" << help.out.toStdString();
+    // A toolkit option beside it is the application object's, and no application object is made.
+    const Outcome withToolkitOption = morvel({QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("-v")});
+    EXPECT_EQ(withToolkitOption.exitCode, 0);
+    EXPECT_EQ(withToolkitOption.out, version.out);
+
+    for (const char* option : {"--help", "-h", "--help-all"}) {
+        SCOPED_TRACE(option);
+        const Outcome help = morvel({QString::fromUtf8(option)});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.err, QString());
+        for (const char* part : {"Usage: ", "--generate", "--output <FILE>", "PROJECT's folder", "--version"})
+            EXPECT_TRUE(help.out.contains(QString::fromUtf8(part))) << part << "\n" << help.out.toStdString();
+    }
 }
 
-TEST_F(CommandLineTest, GenerateWithoutAProjectOrWithAnUnknownOptionFails)
+// Every wrong use is answered before a display is looked for, with exit code 2 and nothing
+// written.
+TEST_F(CommandLineTest, AWrongUseExitsWithTwoWithoutADisplay)
 {
-    for (const QStringList& arguments : {QStringList{"--generate"}, QStringList{"--generate", "a", "b"},
-                                         QStringList{"--generate", "projects/example-car.mrv", "--colour"}}) {
-        SCOPED_TRACE(arguments.join(' ').toStdString());
-        const Outcome run = morvel(arguments);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_FALSE(run.err.isEmpty());
+    const struct {
+        QStringList arguments;
+        const char* printed;  // part of the error output
+    } cases[] = {
+        {{"--generate"}, "--generate needs one PROJECT"},
+        {{"--generate", "a", "b"}, "--generate needs one PROJECT"},
+        {{"--generate", "projects/example-car.mrv", "--colour"}, "Unknown option 'colour'"},
+        {{"--bogus"}, "Unknown option 'bogus'"},
+        {{"a", "b"}, "one PROJECT at most"},
+        {{"projects/example-car.mrv", "--output", "x.b3d"}, "--output only with --generate"},
+        {{"-style", "fusion", "--bogus"}, "Unknown option 'bogus'"},  // the toolkit's option is set aside
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Outcome run = morvel(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.printed))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("display"))) << run.err.toStdString();
+        EXPECT_EQ(run.out, QString());
     }
     EXPECT_FALSE(QFile::exists(path("projects/car.b3d")));
+    EXPECT_FALSE(QFile::exists(path("x.b3d")));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -376,12 +377,14 @@ TEST_F(MainWindowTest, GenerateWritesTheCoresFileAndSaysDone)
 TEST_F(MainWindowTest, FailedGenerationShowsTheErrorAndNotDone)
 {
     struct Case {
-        const char* edit1;
+        std::string edit1;
         const char* edit4;
         const char* error;
     };
     const Case cases[] = {
         {"abc", "car.b3d", "'abc' is not a valid floating point value."},
+        // A NUL is shown, and what follows it too.
+        {std::string("1.") + '\0' + "x", "car.b3d", "'1.␀x' is not a valid floating point value."},
         {"1,8", "", "I/O error 105."},
         {"1,8", "nofolder/car.b3d", "Invalid filename."},
     };
@@ -390,7 +393,7 @@ TEST_F(MainWindowTest, FailedGenerationShowsTheErrorAndNotDone)
         host.errors.clear();
         host.messages.clear();
         showExampleCar();
-        edit("Edit1")->setText(QString::fromUtf8(c.edit1));
+        edit("Edit1")->setText(QString::fromUtf8(c.edit1.data(), qsizetype(c.edit1.size())));
         edit("Edit4")->setText(QString::fromUtf8(c.edit4));
         const morvel::FieldTexts before = windowTexts();
 

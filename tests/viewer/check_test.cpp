@@ -219,5 +219,35 @@ TEST(ViewerCheck, WrongUseExitsWithTwo)
     EXPECT_EQ(dashed.exitCode, 0);
 }
 
+// Help, version and a wrong use of the viewer itself (not of --check) are answered without a
+// display: the window's application object, which would connect to one, is never made.
+TEST(ViewerCommandLine, HelpVersionAndWrongUseNeedNoDisplay)
+{
+    ScratchDir dir;
+    const struct {
+        const char* arguments;
+        int exitCode;
+        const char* out;  // part of what is printed on the standard output
+        const char* err;  // part of what is printed on the error output
+    } cases[] = {
+        {"--help", 0, "--check", ""},
+        {"-h", 0, "[FILE...]", ""},
+        {"--version", 0, "Morvel Viewer ", ""},
+        {"-platform offscreen --version", 0, "Morvel Viewer ", ""},  // the toolkit's option is set aside
+        {"--bogus", 2, "", "Unknown option 'bogus'"},
+        {"--bogus car.b3d", 2, "", "Unknown option 'bogus'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CheckRun run = check(dir.path(), c.arguments, "");
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("display"), std::string::npos) << run.err;
+        if (*c.out == '\0')
+            EXPECT_EQ(run.out, "");
+    }
+}
+
 }  // namespace
 }  // namespace morvel
