@@ -240,7 +240,14 @@ public:
     bool binary() const override { return false; }
     std::size_t position() const override { return cur_ - begin_; }
     std::size_t length() const override { return end_ - begin_; }
-    std::size_t where() const override { return static_cast<std::size_t>(t_.lineAt(std::min(cur_, end_ ? end_ - 1 : 0))); }
+    // The line of the next value (separators passed over), or of the block's end.
+    std::size_t where() const override
+    {
+        std::size_t at = cur_;
+        while (at < end_ && (isSpace(t_.text[at]) || t_.text[at] == ';' || t_.text[at] == ','))
+            ++at;
+        return static_cast<std::size_t>(t_.lineAt(std::min(at, end_ > begin_ ? end_ - 1 : begin_)));
+    }
 
     int readInt() override
     {
@@ -303,6 +310,8 @@ public:
         if (head.empty() && !(found && allowKey))
             fail(lineOf(std::min(start, end_ ? end_ - 1 : 0)),
                  found ? "a block without a name in " + tokenName() : "data that is no block in " + tokenName());
+        while (start < end_ && isSpace(s[start]))
+            ++start;
         const std::string_view name = head.substr(0, head.find(' '));
         std::optional<Tid> id = templateNamed(name);
         if (!id) {
