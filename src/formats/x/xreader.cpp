@@ -1024,28 +1024,49 @@ private:
     void readTextureName(Block& block, XMaterial& material)
     {
         const std::size_t at = block.where();
-        std::string name = block.readString();
+        const std::string name = block.readString();
         if (name.empty())
             return;  // the simulator only notes it
         material.textureName = name;
         material.textureLine = static_cast<int>(at);
-        // "\\" in X strings is often an escaped separator; a run of separators is one.
-        std::string lookup;
-        for (char c : name) {
-            const bool separator = c == '/' || c == '\\';
-            if (separator && !lookup.empty() && (lookup.back() == '/'))
-                continue;
-            lookup += separator ? '/' : c;
-        }
         const std::string used = materialUsed_ ? "" : "Referenced, but unused ";
         const ProblemSeverity severity = materialUsed_ ? ProblemSeverity::Error : ProblemSeverity::Warning;
-        if (std::any_of(name.begin(), name.end(), [](char c) { return c == '|' || c == '<' || c == '>' || c == '"' || static_cast<unsigned char>(c) < 0x20; })) {
-            problem(at, used + "Texture file path " + shown(name) + " has the problem: Illegal characters in path." + where(at), severity);
+        // The simulator's compatibility settings (on by default) keep only the file name of an
+        // absolute path, "\tex\a.bmp" included.
+        std::string_view relative = name;
+        const bool absolute = relative.front() == '/' || relative.front() == '\\' ||
+                              (relative.size() >= 3 && relative[1] == ':' && (relative[2] == '/' || relative[2] == '\\'));
+        if (absolute)
+            relative = relative.substr(relative.find_last_of("/\\") + 1);
+        // "a ?? b" names a, or b when a is missing; the seam resolves it.
+        std::string unalternated(relative);
+        for (std::size_t q; (q = unalternated.find("??")) != std::string::npos;)
+            unalternated.erase(q, 2);
+        std::string reason;
+        if (unalternated.find_first_of(":*?\"<>|") != std::string::npos)
+            reason = "The relative path contains invalid characters.";
+        // Separators in runs count once ("tex\\\\a.bmp" is tex/a.bmp); a name of nothing but
+        // separators, or ending in a part of periods, names no file.
+        std::string lookup;
+        for (char c : relative) {
+            const bool separator = c == '/' || c == '\\';
+            if (!separator)
+                lookup += c;
+            else if (!lookup.empty() && lookup.back() != '/')
+                lookup += '/';
+        }
+        if (!lookup.empty() && lookup.back() == '/')
+            lookup.pop_back();
+        const std::string lastPart = lookup.substr(lookup.find_last_of('/') + 1);
+        if (reason.empty() && lastPart.empty())
+            reason = "The reference to the file is malformed.";
+        else if (reason.empty() && lastPart.find_first_not_of('.') == std::string::npos)
+            reason = "The relative path is malformed.";
+        if (!reason.empty()) {
+            problem(at, used + "Texture file path " + shown(name) + " has the problem: " + reason + where(at), severity);
             return;
         }
-        std::optional<std::string> path = files_.find(prefix_ + lookup);
-        if (!path && !prefix_.empty())
-            path = std::nullopt;
+        const std::optional<std::string> path = files_.find(prefix_ + lookup);
         if (!path) {
             problem(at, used + "Texture " + shown(name) + " was not found" + where(at), severity);
             return;
@@ -1303,7 +1324,7 @@ Header headerOf(std::string_view b)
 // What .NET refuses in a path, as the simulator checks a file that names another.
 bool invalidPathCharacter(char c)
 {
-    return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '<' || c == '>' || c == '|';
+    return static_cast<unsigned char>(c) < 0x20 || std::strchr(":*?\"<>|", c) != nullptr;
 }
 
 // Everything before the last separator, with one: the folder part of a name.

@@ -328,6 +328,44 @@ TEST(XReader, ProblemsTheSimulatorReportsAndGoesOn)
     EXPECT_EQ(object.problems[2].severity, ProblemSeverity::Warning);
 }
 
+// Picture names as the simulator resolves them, with its default compatibility settings.
+TEST(XReader, TexturePaths)
+{
+    MemoryFiles files;
+    files.files["a.bmp"] = "picture";
+    files.files["tex/b.bmp"] = "picture";
+    const struct {
+        std::string name;
+        std::string path;     // found, or
+        std::string problem;  // the problem's message
+    } cases[] = {
+        {"A.BMP", "a.bmp", ""},
+        {"tex\\\\\\\\B.bmp", "tex/b.bmp", ""},
+        {"tex//b.bmp", "tex/b.bmp", ""},
+        {"C:\\\\route\\\\a.bmp", "a.bmp", ""},          // absolute: the file name only
+        {"\\\\tex\\\\a.bmp", "a.bmp", ""},
+        {"tex\\\\b.bmp?", "", "Texture file path tex\\\\b.bmp? has the problem: The relative path contains invalid characters."},
+        {"tex\\\\..", "", "Texture file path tex\\\\.. has the problem: The relative path is malformed."},
+        {"tex\\\\c.bmp", "", "Texture tex\\\\c.bmp was not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ObjectFile object = readXObject(
+            "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n MeshMaterialList { 1; 1; 0;;\n"
+            "  Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"" + c.name + "\"; } } } }\n",
+            files);
+        ASSERT_EQ(object.faceCount(), 1u);
+        EXPECT_EQ(object.meshes[0].texturePath, c.path);
+        if (c.problem.empty()) {
+            EXPECT_TRUE(object.problems.empty()) << testing::PrintToString(messages(object));
+        } else {
+            ASSERT_EQ(object.problems.size(), 1u);
+            EXPECT_EQ(object.problems[0].message, c.problem);
+            EXPECT_EQ(object.problems[0].line, 4);
+        }
+    }
+}
+
 TEST(XReader, RedirectsAreFollowedFromTheNamedFilesFolder)
 {
     MemoryFiles files;
