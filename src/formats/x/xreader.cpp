@@ -354,7 +354,7 @@ public:
 
 private:
     std::size_t lineOf(std::size_t at) const { return static_cast<std::size_t>(t_.lineAt(at)); }
-    std::string tokenName() const { return begin_ == 0 && cur_ <= end_ && depth_ == 0 ? "the file" : std::string(nameOf(token)); }
+    std::string tokenName() const { return depth_ == 0 ? "the file" : std::string(nameOf(token)); }
 
     // The next value: white space, ';' and ',' skipped, then a quoted string, a <GUID>, or a run
     // of number characters (possibly empty).
@@ -1208,6 +1208,13 @@ private:
                         continue;  // only past the first three corners (checkFaces)
                     const auto v = static_cast<std::size_t>(index);
                     if (stamp[v] != meshIndex) {
+                        // A vertex shared by faces of several materials is copied into each mesh.
+                        if (++outputVertices_ > kMaxObjectVertices) {
+                            problem(static_cast<std::size_t>(face.line),
+                                    "more than " + std::to_string(kMaxObjectVertices) + " vertices: the rest is left out",
+                                    ProblemSeverity::Error);
+                            return;
+                        }
                         stamp[v] = meshIndex;
                         target[v] = static_cast<int>(mesh.vertices.size());
                         mesh.vertices.push_back(vertices_[applied.firstVertex + v]);
@@ -1237,6 +1244,7 @@ private:
     int level_ = 0;
     bool materialUsed_ = false;
     std::size_t corners_ = 0;
+    std::size_t outputVertices_ = 0;
     std::size_t unlistedErrors_ = 0;
     std::size_t unlistedWarnings_ = 0;
 };
@@ -1433,9 +1441,12 @@ ObjectFile readX(std::string_view bytes, const ReferencedFiles& files, const std
     }
     reader.finish();
     result = std::move(reader.object());
-    if (bom)
+    if (bom) {
         result.problems.insert(result.problems.begin(),
                                {1, "The simulator does not load this object: a byte-order mark stands before \"xof \" (No plugin found that is capable of loading object)", ProblemSeverity::Error});
+        std::stable_sort(result.problems.begin(), result.problems.end(),
+                         [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
+    }
     return result;
 }
 
