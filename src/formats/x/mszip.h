@@ -18,7 +18,4 @@ struct Inflated {
 // Decompresses the whole file (header included in `file`), producing at most `limit` bytes.
 Inflated inflateMsZip(std::string_view file, std::size_t limit);
 
-// Whether this build can decompress at all (it cannot without zlib).
-bool canInflate();
-
 }  // namespace morvel::xfile

@@ -491,9 +491,10 @@ public:
             } else if (tokenText == "int_list" || tokenText == "float_list") {
                 const std::int64_t count = readI32();
                 const std::int64_t size = tokenText == "int_list" ? 4 : d_.floatSize / 8;
-                const std::int64_t next = static_cast<std::int64_t>(cur_) + count * size;
-                if (next < static_cast<std::int64_t>(begin_))
+                // A negative length would step back and read the same list forever.
+                if (count < 0)
                     fail(16 + at, "a list with a negative length");
+                const std::int64_t next = static_cast<std::int64_t>(cur_) + count * size;
                 cur_ = static_cast<std::size_t>(std::min<std::int64_t>(next, static_cast<std::int64_t>(end_)));
             } else if (level_ == 0 && *id == Tid::Material) {
                 label = tokenText;

@@ -132,7 +132,8 @@ MemoryFiles withPicture()
 #ifdef MORVEL_TEST_DEFLATE
 // MSZIP: the header with "tzip"/"bzip", the whole size, then blocks of at most `blockSize`
 // bytes, each deflated with the previous block as its dictionary.
-std::string msZip(const std::string& header, const std::string& body, std::size_t blockSize)
+std::string msZip(const std::string& header, const std::string& body, std::size_t blockSize, int level = 9,
+                  int strategy = Z_DEFAULT_STRATEGY)
 {
     std::string out = header;
     const std::uint32_t total = static_cast<std::uint32_t>(body.size() + 16);
@@ -141,7 +142,7 @@ std::string msZip(const std::string& header, const std::string& body, std::size_
     for (std::size_t at = 0; at < body.size(); at += blockSize) {
         const std::string block = body.substr(at, blockSize);
         z_stream z{};
-        deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy);
         if (!previous.empty())
             deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(previous.data()), static_cast<uInt>(previous.size()));
         std::string packed(deflateBound(&z, block.size()) + 16, '\0');
@@ -235,6 +236,42 @@ TEST(XReader, EveryFlavourReadsTheSameObject)
     }
 #endif
 }
+
+#ifdef MORVEL_TEST_DEFLATE
+// A large object in full-size MSZIP blocks, with each kind of deflate block: stored, fixed codes,
+// dynamic codes, and matches reaching back into the previous block.
+TEST(XReader, LargeCompressedObjects)
+{
+    std::string body = "Mesh {\n 3000;\n";
+    for (int i = 0; i < 3000; ++i)
+        body += std::to_string(i % 97) + ".5;" + std::to_string(i % 13) + ";" + std::to_string(i) + ";" + (i == 2999 ? ";" : ",") + "\n";
+    body += " 2000;\n";
+    for (int i = 0; i < 2000; ++i)
+        body += "3;" + std::to_string(i) + "," + std::to_string(i + 1) + "," + std::to_string(i + 2) + (i == 1999 ? ";;" : ";,") + "\n";
+    body += "}\n";
+    std::string flat = body;
+    for (char& c : flat)
+        if (c == '\n') c = ' ';
+    const struct {
+        const char* name;
+        int level;
+        int strategy;
+    } kinds[] = {{"stored", 0, Z_DEFAULT_STRATEGY}, {"fixed", 6, Z_FIXED}, {"dynamic", 9, Z_DEFAULT_STRATEGY}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const ObjectFile object = readXObject(msZip("xof 0303tzip0032", flat, 32768, kind.level, kind.strategy), MemoryFiles{});
+        EXPECT_EQ(object.faceCount(), 2000u) << testing::PrintToString(messages(object));
+        EXPECT_TRUE(object.problems.empty());
+    }
+    // A block cut short.
+    std::string cut = msZip("xof 0303tzip0032", flat, 32768);
+    cut.resize(cut.size() - 40);
+    const ObjectFile object = readXObject(cut, MemoryFiles{});
+    EXPECT_EQ(object.faceCount(), 0u);
+    ASSERT_EQ(object.problems.size(), 1u);
+    EXPECT_NE(object.problems[0].message.find("compressed data cannot be read"), std::string::npos);
+}
+#endif
 
 TEST(XReader, CommentsTemplatesAndOneMaterialForAllFaces)
 {
