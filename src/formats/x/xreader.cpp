@@ -2,6 +2,8 @@
 
 #include "formats/x/mszip.h"
 
+#include "core/textencoding.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -27,6 +29,7 @@ enum class Tid {
     Frame, FrameTransformMatrix, Matrix4x4, Header, IndexedColor, Boolean, Boolean2d, MaterialWrap,
     MeshFaceWraps, Template, FVFData, ObjectMatrixComment, SkinWeights, XSkinMeshHeader,
     AnimTicksPerSecond, AnimationSet, VertexDuplicationIndices, TextureKey, DeclData,
+    Number,  // a name of digits: .NET's enum parsing takes it as a template id, which is passed over
 };
 
 constexpr std::array<std::pair<std::string_view, Tid>, 34> kTemplates{{
@@ -59,6 +62,9 @@ std::optional<Tid> templateNamed(std::string_view name)
     for (const auto& [text, id] : kTemplates)
         if (text == key)
             return id;
+    const std::string_view digits = key.front() == '+' ? key.substr(1) : key;
+    if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return Tid::Number;
     return std::nullopt;
 }
 
@@ -342,13 +348,13 @@ public:
 
     static std::string_view nameOf(Tid id)
     {
-        static constexpr std::array<std::string_view, 34> names{
+        static constexpr std::array<std::string_view, 35> names{
             "Mesh", "Vector", "MeshFace", "MeshMaterialList", "Material", "ColorRGB", "ColorRGBA",
             "TextureFilename", "MeshTextureCoords", "Coords2d", "MeshVertexColors", "MeshNormal",
             "MeshNormals", "VertexColor", "FrameRoot", "Frame", "FrameTransformMatrix", "Matrix4x4",
             "Header", "IndexedColor", "Boolean", "Boolean2d", "MaterialWrap", "MeshFaceWraps", "Template",
             "FVFData", "ObjectMatrixComment", "SkinWeights", "XSkinMeshHeader", "AnimTicksPerSecond",
-            "AnimationSet", "VertexDuplicationIndices", "TextureKey", "DeclData"};
+            "AnimationSet", "VertexDuplicationIndices", "TextureKey", "DeclData", "a numbered block"};
         return names[static_cast<std::size_t>(id)];
     }
 
@@ -1025,7 +1031,8 @@ private:
     void readTextureName(Block& block, XMaterial& material)
     {
         const std::size_t at = block.where();
-        const std::string name = block.readString();
+        // Names in text files are UTF-8, or Windows-1250 where they are not (as in B3D files).
+        const std::string name = block.binary() ? block.readString() : utf8Line(block.readString());
         if (name.empty())
             return;  // the simulator only notes it
         material.textureName = name;
