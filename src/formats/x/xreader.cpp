@@ -1139,7 +1139,9 @@ private:
     }
 
     // What makes the simulator fail after reading: a reference to a material never defined, or a
-    // face whose first three vertices do not exist (its normals cannot be made).
+    // face whose first three vertices do not exist (its normals cannot be made). A vertex index
+    // counts from the mesh's first vertex in the whole object, so an index past the mesh's own
+    // vertices may still find one of a later mesh.
     void checkFaces()
     {
         for (const Applied& applied : applied_) {
@@ -1151,7 +1153,7 @@ private:
                 if (face.indices.size() < 3)
                     continue;
                 for (std::size_t j = 0; j < 3; ++j)
-                    if (face.indices[j] < 0 || static_cast<std::size_t>(face.indices[j]) >= applied.vertexCount)
+                    if (!existing(applied, face.indices[j]))
                         fail(static_cast<std::size_t>(face.line),
                              "the face refers to vertex " + std::to_string(face.indices[j]) + ", but the mesh has " +
                                  std::to_string(applied.vertexCount) + " vertices");
@@ -1159,10 +1161,19 @@ private:
         }
     }
 
+    bool existing(const Applied& applied, int index) const
+    {
+        const std::int64_t global = static_cast<std::int64_t>(applied.firstVertex) + index;
+        return global >= 0 && global < static_cast<std::int64_t>(vertices_.size());
+    }
+
     // One object mesh per material of each applied builder (in the order the materials are first
     // used), holding only the vertices its faces use.
     void buildMeshes()
     {
+        // stamp[v] says which mesh target[v] belongs to, so the map is never cleared.
+        std::vector<std::size_t> stamp(vertices_.size(), SIZE_MAX);
+        std::vector<int> target(vertices_.size(), -1);
         for (const Applied& applied : applied_) {
             std::vector<std::size_t> order(applied.faces.size());
             for (std::size_t i = 0; i < order.size(); ++i)
@@ -1173,9 +1184,6 @@ private:
             std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
                 return firstUse[applied.faces[a].material] < firstUse[applied.faces[b].material];
             });
-            // stamp[v] says which mesh target[v] belongs to, so the map is never cleared.
-            std::vector<std::size_t> stamp(applied.vertexCount, SIZE_MAX);
-            std::vector<int> target(applied.vertexCount, -1);
             int currentMaterial = 0;
             std::size_t meshIndex = SIZE_MAX;
             for (std::size_t k = 0; k < order.size(); ++k) {
@@ -1193,11 +1201,11 @@ private:
                     currentMaterial = face.material;
                     meshIndex = object_.meshes.size();
                     ObjectMesh mesh;
-                    mesh.line = applied.line;
+                    mesh.line = binary_ ? 0 : applied.line;
                     if (material) {
                         mesh.textureName = material->textureName;
                         mesh.texturePath = material->texturePath;
-                        mesh.textureLine = material->textureLine;
+                        mesh.textureLine = binary_ ? 0 : material->textureLine;
                     }
                     // With the simulator's default compatibility settings black is see-through
                     // in the pictures of X files.
@@ -1207,14 +1215,16 @@ private:
                 }
                 ObjectMesh& mesh = object_.meshes[meshIndex];
                 ObjectFace out;
-                out.line = face.line;
+                out.line = binary_ ? 0 : face.line;
                 out.color = material ? material->color : ObjectColor{255, 255, 255, 255};
                 out.emissive = material ? material->emissive : ObjectColor{0, 0, 0, 255};
+                bool foreign = false;
                 for (std::size_t j = 0; j < face.indices.size(); ++j) {
                     const int index = face.indices[j];
-                    if (index < 0 || static_cast<std::size_t>(index) >= applied.vertexCount)
+                    if (!existing(applied, index))
                         continue;  // only past the first three corners (checkFaces)
-                    const auto v = static_cast<std::size_t>(index);
+                    foreign = foreign || index < 0 || static_cast<std::size_t>(index) >= applied.vertexCount;
+                    const auto v = static_cast<std::size_t>(static_cast<std::int64_t>(applied.firstVertex) + index);
                     if (stamp[v] != meshIndex) {
                         // A vertex shared by faces of several materials is copied into each mesh.
                         if (++outputVertices_ > kMaxObjectVertices) {
@@ -1225,12 +1235,17 @@ private:
                         }
                         stamp[v] = meshIndex;
                         target[v] = static_cast<int>(mesh.vertices.size());
-                        mesh.vertices.push_back(vertices_[applied.firstVertex + v]);
-                        mesh.texCoords.push_back(texCoords_[applied.firstVertex + v]);
+                        mesh.vertices.push_back(vertices_[v]);
+                        mesh.texCoords.push_back(texCoords_[v]);
                     }
                     out.indices.push_back(target[v]);
                     out.normals.push_back(face.normals[j]);
                 }
+                if (foreign)
+                    problem(static_cast<std::size_t>(face.line),
+                            "the face refers to a vertex its mesh does not have: the simulator takes one of another mesh" +
+                                where(static_cast<std::size_t>(face.line)),
+                            ProblemSeverity::Warning);
                 mesh.faces.push_back(std::move(out));
             }
         }

@@ -341,6 +341,27 @@ TEST(XReader, FilesTheSimulatorDropsNameLineAndReason)
     }
 }
 
+// A vertex index counts from the mesh's first vertex in the whole object: past the mesh's own
+// vertices it takes one of a later mesh, and only past the object's last one is it missing.
+TEST(XReader, VertexIndexesReachIntoLaterMeshes)
+{
+    const ObjectFile object = readXObject("xof 0303txt 0032\n"
+                                          "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,4;; }\n"
+                                          "Mesh { 3; 5;5;5;, 6;6;6;, 7;7;7;; 1; 3;0,1,2;; }\n",
+                                          MemoryFiles{});
+    ASSERT_EQ(object.faceCount(), 2u) << testing::PrintToString(messages(object));
+    EXPECT_DOUBLE_EQ(object.meshes[0].vertices[object.meshes[0].faces[0].indices[2]].x, 6);
+    ASSERT_EQ(object.problems.size(), 1u);
+    EXPECT_EQ(object.problems[0].line, 2);
+    EXPECT_EQ(object.problems[0].severity, ProblemSeverity::Warning);
+    EXPECT_EQ(readXObject("xof 0303txt 0032\n"
+                          "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,6;; }\n"
+                          "Mesh { 3; 5;5;5;, 6;6;6;, 7;7;7;; 1; 3;0,1,2;; }\n",
+                          MemoryFiles{})
+                  .faceCount(),
+              0u);
+}
+
 TEST(XReader, ProblemsTheSimulatorReportsAndGoesOn)
 {
     const std::string text = "xof 0303txt 0032\n"
