@@ -730,12 +730,8 @@ void readBody(Reader& reader, std::string_view bytes, const Header& header)
     if (!inflated.error.empty())
         fail(header.flavour == Flavour::CompressedText ? 1 : 16, "the compressed data cannot be read: " + inflated.error);
     if (header.flavour == Flavour::CompressedText) {
-        // Line ends and tabs become spaces, so every problem is on line 1.
-        std::string flat = inflated.bytes;
-        for (char& c : flat)
-            if (c == '\n' || c == '\r')
-                c = ' ';
-        const XText text = cleanedText(flat, 0, false);
+        // Lines count in the decompressed text.
+        const XText text = cleanedText(inflated.bytes, 0, false);
         reader.readTop(*textTopBlock(text), true);
         return;
     }

@@ -263,6 +263,12 @@ TEST(XReader, LargeCompressedObjects)
         EXPECT_EQ(object.faceCount(), 2000u) << testing::PrintToString(messages(object));
         EXPECT_TRUE(object.problems.empty());
     }
+    // Problems name the line of the decompressed text.
+    const ObjectFile unknown = readXObject(msZip("xof 0303tzip0032", "Mesh {\n 3; 0;0;0;, 1;0;0;, 0;1;0;;\n"
+                                                                      " 1; 3;0,1,2;;\n Unknown { }\n}\n", 64),
+                                           MemoryFiles{});
+    ASSERT_EQ(unknown.problems.size(), 1u);
+    EXPECT_EQ(unknown.problems[0].line, 4);
     // A block cut short.
     std::string cut = msZip("xof 0303tzip0032", flat, 32768);
     cut.resize(cut.size() - 40);
