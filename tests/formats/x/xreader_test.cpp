@@ -300,6 +300,41 @@ TEST(XReader, CommentsTemplatesAndOneMaterialForAllFaces)
     EXPECT_TRUE(object.problems.empty()) << testing::PrintToString(messages(object));
 }
 
+TEST(XReader, BinaryMaterialsByReference)
+{
+    Binary b;
+    b.name("Material"); b.name("Red"); b.open();
+    b.floats({1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}); b.close();
+    b.name("Mesh"); b.open();
+    b.ints({3}); b.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}); b.ints({1, 3, 0, 1, 2});
+    b.name("MeshMaterialList"); b.open();
+    b.ints({1, 1, 0});
+    b.open(); b.name("Red"); b.close();
+    b.close();
+    b.close();
+    const ObjectFile object = readXObject("xof 0303bin 0032" + b.out, MemoryFiles{});
+    ASSERT_EQ(object.faceCount(), 1u) << testing::PrintToString(messages(object));
+    EXPECT_EQ(object.meshes[0].faces[0].color, (ObjectColor{255, 0, 0, 255}));
+}
+
+// A matrix in the outermost frame moves every vertex read after it; one in a frame inside it
+// moves that frame's meshes first.
+TEST(XReader, NestedFrameMatrices)
+{
+    const std::string text = "xof 0303txt 0032\n"
+                             "Frame Root {\n"
+                             " FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 10,0,0,1;; }\n"
+                             " Frame Inner {\n"
+                             "  FrameTransformMatrix { 2,0,0,0, 0,2,0,0, 0,0,2,0, 0,0,0,1;; }\n"
+                             "  Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n"
+                             " }\n"
+                             "}\n";
+    const ObjectFile object = readXObject(text, MemoryFiles{});
+    ASSERT_EQ(object.faceCount(), 1u) << testing::PrintToString(messages(object));
+    EXPECT_DOUBLE_EQ(object.meshes[0].vertices[1].x, 12);  // scaled by the inner frame, then moved
+    EXPECT_DOUBLE_EQ(object.meshes[0].vertices[2].y, 2);
+}
+
 TEST(XReader, FrameMatrixMovesItsMeshes)
 {
     const std::string text = "xof 0303txt 0032\n"
@@ -334,6 +369,7 @@ TEST(XReader, FilesTheSimulatorDropsNameLineAndReason)
         {"Mesh {\n 3; 0;0;0;, 1;0;0;, 0;1e-3;0;;\n 1; 3;0,1,2;;\n}\n", 5, "nFaces was declared as zero"},
         {mesh + " MeshMaterialList { 1; 1; 0;; {Missing} }\n}\n", 5, "Missing is referenced but never defined"},
         {mesh, 2, "not closed"},
+        {"Header { 1; 0; 0; }\n" + mesh + "}\n", 2, "Mixed-mode text and binary objects are not supported"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
