@@ -336,14 +336,16 @@ private:
     void readMaterialList(Block& block)
     {
         const int nMaterials = block.readInt();
-        if (nMaterials < 0 || static_cast<std::size_t>(nMaterials) > block.length())
+        if (nMaterials < 0)
             fail(block.where(), "a list of " + std::to_string(nMaterials) + " materials");
-        std::vector<bool> used(static_cast<std::size_t>(nMaterials));
+        // No block holds more materials than it has characters; the count may still say so.
+        std::vector<bool> used(std::min(static_cast<std::size_t>(nMaterials), block.length() + 1));
         const int nIndexes = block.readInt();
         const auto use = [&](int index, std::size_t at) {
             if (index < 0 || index >= nMaterials)
                 fail(at, "material index " + std::to_string(index) + " is outside the " + std::to_string(nMaterials) + " materials of the list");
-            used[static_cast<std::size_t>(index)] = true;
+            if (static_cast<std::size_t>(index) < used.size())
+                used[static_cast<std::size_t>(index)] = true;
         };
         if (nIndexes == 1 && builder_.faces.size() > 1) {
             const std::size_t at = block.where();
@@ -364,6 +366,9 @@ private:
         }
         if (block.binary() && block.readString() == "{") {
             // Materials by reference: "{" name "}" for each.
+            if (static_cast<std::size_t>(nMaterials) > block.length())
+                fail(block.where(), "a list of " + std::to_string(nMaterials) + " materials in " +
+                                        std::to_string(block.length()) + " bytes");
             builder_.materials.resize(static_cast<std::size_t>(nMaterials) + 1);
             for (int i = 0; i < nMaterials; ++i) {
                 const std::string name = block.readString();
@@ -376,8 +381,8 @@ private:
             return;
         }
         for (int i = 0; i < nMaterials; ++i) {
-            materialUsed_ = used[static_cast<std::size_t>(i)];
-            // The simulator stops at the first material it cannot read and keeps the others.
+            materialUsed_ = static_cast<std::size_t>(i) < used.size() && used[static_cast<std::size_t>(i)];
+            // The simulator stops at the first material it cannot read, keeping those before it.
             std::unique_ptr<Block> sub;
             try {
                 sub = block.readSubBlock({Tid::Material, Tid::TextureKey});

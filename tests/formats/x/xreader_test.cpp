@@ -335,6 +335,18 @@ TEST(XReader, NestedFrameMatrices)
     EXPECT_DOUBLE_EQ(object.meshes[0].vertices[2].y, 2);
 }
 
+// The simulator reads materials until one cannot be read, and keeps those before it.
+TEST(XReader, FewerMaterialsThanTheListSays)
+{
+    const ObjectFile object = readXObject(
+        "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+        " MeshMaterialList { 1000; 1; 0;; Material { 0;1;0;1;; 0; 0;0;0;; 0;0;0;; } Frame {} } }\n",
+        MemoryFiles{});
+    ASSERT_EQ(object.faceCount(), 1u) << testing::PrintToString(messages(object));
+    EXPECT_EQ(object.meshes[0].faces[0].color, (ObjectColor{0, 255, 0, 255}));
+    EXPECT_TRUE(object.problems.empty());
+}
+
 TEST(XReader, FrameMatrixMovesItsMeshes)
 {
     const std::string text = "xof 0303txt 0032\n"
