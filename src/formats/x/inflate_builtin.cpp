@@ -60,18 +60,28 @@ struct Code {
     std::array<std::uint16_t, 16> count{};
     std::array<std::uint16_t, 320> symbol{};
 
-    void build(const std::uint8_t* lengths, int n)
+    // As zlib (and so the simulator's decompressor) takes codes: none over-subscribed, and none
+    // incomplete unless it is a single one-bit code or empty; `lengthCode` (the code of the code
+    // lengths) must be complete. The fixed codes are exempt.
+    enum class Kind { Fixed, Lengths, Data };
+
+    void build(const std::uint8_t* lengths, int n, Kind kind)
     {
         count.fill(0);
         for (int i = 0; i < n; ++i)
             ++count[lengths[i]];
         count[0] = 0;
+        int longest = 0;
         int left = 1;
         for (int len = 1; len < 16; ++len) {
             left = left * 2 - count[len];
             if (left < 0)
                 throw Failed{"an over-subscribed code"};
+            if (count[len] != 0)
+                longest = len;
         }
+        if (kind != Kind::Fixed && longest != 0 && left > 0 && (kind == Kind::Lengths || longest != 1))
+            throw Failed{"an incomplete code"};
         std::array<std::uint16_t, 16> offset{};
         for (int len = 1; len < 15; ++len)
             offset[len + 1] = static_cast<std::uint16_t>(offset[len] + count[len]);
@@ -155,8 +165,8 @@ void fixedBlock(Bits& in, Output& out)
         std::array<std::uint8_t, 30> d{};
         d.fill(5);
         std::pair<Code, Code> codes;
-        codes.first.build(l.data(), 288);
-        codes.second.build(d.data(), 30);
+        codes.first.build(l.data(), 288, Code::Kind::Fixed);
+        codes.second.build(d.data(), 30, Code::Kind::Fixed);
         return codes;
     }();
     codes(in, out, fixed.first, fixed.second);
@@ -174,7 +184,7 @@ void dynamicBlock(Bits& in, Output& out)
     for (int i = 0; i < nCodeLengths; ++i)
         lengths[kOrder[i]] = static_cast<std::uint8_t>(in.bits(3));
     Code lengthCode;
-    lengthCode.build(lengths.data(), 19);
+    lengthCode.build(lengths.data(), 19, Code::Kind::Lengths);
     lengths.fill(0);
     for (int i = 0; i < nLengths + nDistances;) {
         const int symbol = lengthCode.decode(in);
@@ -202,9 +212,9 @@ void dynamicBlock(Bits& in, Output& out)
     if (lengths[256] == 0)
         throw Failed{"no end-of-block code"};
     Code literal;
-    literal.build(lengths.data(), nLengths);
+    literal.build(lengths.data(), nLengths, Code::Kind::Data);
     Code distance;
-    distance.build(lengths.data() + nLengths, nDistances);
+    distance.build(lengths.data() + nLengths, nDistances, Code::Kind::Data);
     codes(in, out, literal, distance);
 }
 
