@@ -18,6 +18,12 @@
 //   MeshTextureCoords, MeshNormals, MeshVertexColors, MeshFaceWraps   (the last two checked only)
 // Comments start with "#" or "//" outside quotes (not in compressed text, as in the simulator).
 //
+// Meshes come out one per material of each X mesh, as drawn: coordinates as written (the
+// simulator, like DirectX, is left-handed), faces as written (one-sided; a face of one or two
+// corners is kept, as the simulator keeps and counts it), black see-through in pictures (the
+// simulator's default compatibility setting). Problems in binary files have no line (0); their
+// message names the byte offset.
+//
 // Where the simulator's reader gives up on a file (it then loads nothing of it and says only
 // that the plugin failed), the object comes back without meshes and with one error naming the
 // line (the byte offset in binary files) and the reason. A file whose whole content is a
