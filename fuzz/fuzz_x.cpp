@@ -1,5 +1,5 @@
 // Arbitrary bytes as an X object. The reader never throws on content; whatever it keeps can be
-// drawn: every corner on a vertex of its own mesh, a normal for each corner, finite corners and
+// drawn: every face with a corner, every corner on a vertex of its own mesh, a normal for each corner, finite corners and
 // normals, texture coordinates for every vertex; the object stays within its size limits.
 // Redirects are followed into one small X file, so that path is fuzzed too.
 #include "formats/x/xreader.h"
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!finite(p))
                 __builtin_trap();
         for (const morvel::ObjectFace& face : mesh.faces) {
-            if (face.normals.size() != face.indices.size())
+            if (face.indices.empty() || face.normals.size() != face.indices.size())
                 __builtin_trap();
             for (int index : face.indices)
                 if (index < 0 || static_cast<std::size_t>(index) >= mesh.vertices.size())

@@ -647,6 +647,13 @@ private:
                     out.indices.push_back(target[v]);
                     out.normals.push_back(face.normals[j]);
                 }
+                if (out.indices.empty()) {
+                    // Nothing to draw, and nothing the viewer could place.
+                    problem(static_cast<std::size_t>(face.line),
+                            "a face with no vertex of the object is left out" + where(static_cast<std::size_t>(face.line)),
+                            ProblemSeverity::Warning);
+                    continue;
+                }
                 if (foreign)
                     problem(static_cast<std::size_t>(face.line),
                             "the face refers to a vertex its mesh does not have: the simulator takes one of another mesh" +

@@ -408,6 +408,15 @@ TEST(XReader, VertexIndexesReachIntoLaterMeshes)
     ASSERT_EQ(object.problems.size(), 1u);
     EXPECT_EQ(object.problems[0].line, 2);
     EXPECT_EQ(object.problems[0].severity, ProblemSeverity::Warning);
+    // Faces of fewer than three corners are kept and counted, as by the simulator, with the
+    // corners that exist; one with none is left out.
+    const ObjectFile small = readXObject("xof 0303txt 0032\n"
+                                         "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 3; 3;0,1,2;, 2;0,9;, 1;7;; }\n",
+                                         MemoryFiles{});
+    EXPECT_EQ(small.faceCount(), 2u);
+    EXPECT_EQ(small.meshes[0].faces[1].indices.size(), 1u);
+    ASSERT_EQ(small.problems.size(), 1u);
+    EXPECT_NE(small.problems[0].message.find("left out"), std::string::npos);
     EXPECT_EQ(readXObject("xof 0303txt 0032\n"
                           "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,6;; }\n"
                           "Mesh { 3; 5;5;5;, 6;6;6;, 7;7;7;; 1; 3;0,1,2;; }\n",
