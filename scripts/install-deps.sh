@@ -20,6 +20,7 @@ packages=(
   # libwmf draws text with the URW base 35 fonts; they are only a Recommends of libwmf.
   fonts-urw-base35
   libgtest-dev googletest libbenchmark-dev
+  zlib1g-dev  # compressed (MSZIP) X objects are inflated with zlib
   # bench/startup.sh times windows with an Xlib probe (to the map and to the first drawing), with
   # no session bus and under one.
   libx11-dev libxdamage-dev dbus-daemon
