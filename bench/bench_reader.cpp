@@ -1,7 +1,7 @@
 // Reading an object of 5000 faces (goal: 20 ms at most), in each syntax: ten meshes of a grid
 // of 500 textured quads with vertex normals and texture coordinates, a colour and a picture that
 // is looked up on disk.
-#include "objects/objectreader.h"
+#include "formats/objectfiles.h"
 #include "support/testsupport.h"
 
 #include <benchmark/benchmark.h>

@@ -10,6 +10,7 @@
 #include "desktop/guard.h"
 #include "desktop/guardedapplication.h"
 #include "desktop/programicon.h"
+#include "formats/registry.h"
 #include "pictures/metafile_process_system.h"
 #include "pictures/picturefile.h"
 #include "viewer/objectcheck.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -42,8 +44,14 @@ bool asksForCheck(int argc, char** argv)
     return false;
 }
 
-constexpr const char* kCheckUsage = "usage: morvel-view --check PATH...\n"
-                                    "Checks each B3D or CSV object file, and those in each folder.\n";
+// The format names come from the one list of formats (formats/registry.h).
+std::string checkUsage()
+{
+    return "usage: morvel-view --check PATH...\nChecks each " + morvel::objectFormatNames() +
+           " object file, and those in each folder.\n";
+}
+
+QString formatNames() { return QString::fromStdString(morvel::objectFormatNames()); }
 
 // The check, without any application object: toolkit start-up and exit cost more than reading a
 // file, and nothing of the toolkit's may show in the output.
@@ -62,14 +70,14 @@ int check(int argc, char** argv)
             options = false;
         } else if (options && std::strcmp(arg, "--check") == 0) {
         } else if (options && arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "morvel-view: unknown option %s with --check\n%s", arg, kCheckUsage);
+            std::fprintf(stderr, "morvel-view: unknown option %s with --check\n%s", arg, checkUsage().c_str());
             return 2;
         } else {
             paths.append(arguments.value(i));
         }
     }
     if (paths.isEmpty()) {
-        std::fprintf(stderr, "morvel-view: --check needs at least one file or folder\n%s", kCheckUsage);
+        std::fprintf(stderr, "morvel-view: --check needs at least one file or folder\n%s", checkUsage().c_str());
         return 2;
     }
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
@@ -92,7 +100,7 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QCoreApplication::translate("main", "Shows a B3D or CSV object in 3D and reloads it when it changes."));
+        QCoreApplication::translate("main", "Shows a %1 object in 3D and reloads it when it changes.").arg(formatNames()));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption checkOption(
@@ -101,8 +109,9 @@ int main(int argc, char** argv)
                                                      "or FILE:LINE: warning: message, without a window. Exits with 1 "
                                                      "when any error was found."));
     parser.addOption(checkOption);
-    parser.addPositionalArgument("file", QCoreApplication::translate("main", "The object files to show together (B3D or CSV)."),
-                                 "[FILE...]");
+    parser.addPositionalArgument(
+        "file", QCoreApplication::translate("main", "The object files to show together (%1).").arg(formatNames()),
+        "[FILE...]");
     parser.process(*app);
     // Pictures are decoded on other threads; the readers are found here, once (picturefile.h).
     morvel::findPictureReaders();

@@ -1,6 +1,6 @@
 #include "viewer/objectcheck.h"
 
-#include "core/textencoding.h"
+#include "formats/registry.h"
 #include "pictures/picturefile.h"
 #include "viewer/scene.h"
 
@@ -28,24 +28,7 @@ QString counted(std::size_t n, const char* one, const char* many)
     return QString::number(n) + ' ' + QString::fromLatin1(n == 1 ? one : many);
 }
 
-bool isObjectFileName(const QString& name)
-{
-    return name.endsWith(QLatin1String(".b3d"), Qt::CaseInsensitive) ||
-           name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-}
-
-bool containsMeshBuilder(std::string_view line)
-{
-    static constexpr std::string_view word = "meshbuilder";
-    for (std::size_t i = 0; i + word.size() <= line.size(); ++i) {
-        std::size_t k = 0;
-        while (k < word.size() && (line[i + k] | 0x20) == word[k])
-            ++k;
-        if (k == word.size())
-            return true;
-    }
-    return false;
-}
+const ObjectFormat* formatOf(const QString& path) { return formatOfFile(path.toStdString()); }
 
 }  // namespace
 
@@ -75,7 +58,7 @@ std::vector<CheckFile> filesToCheck(const QStringList& paths)
         QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();
-            if (isObjectFileName(file))
+            if (formatOf(file))
                 found.append(file);
         }
         found.sort();
@@ -93,13 +76,9 @@ bool csvHoldsAnObject(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return true;
-    const QByteArray head = file.read(256 * 1024);
-    const std::string text = decodeText(std::string_view(head.constData(), std::size_t(head.size())));
-    const std::vector<std::string_view> lines = splitLines(text);
-    for (std::size_t i = 0; i < lines.size() && i < 100; ++i)
-        if (containsMeshBuilder(lines[i]))
-            return true;
-    return false;
+    const QByteArray head = file.read(qint64(kSniffBytes));
+    const ObjectFormat* csv = formatOfFile("a.csv");
+    return csv->sniff(std::string_view(head.constData(), std::size_t(head.size()))).verdict != Sniff::Verdict::NotAnObject;
 }
 
 ObjectCheck checkObject(const CheckFile& file)

@@ -8,7 +8,7 @@
 // and a last line summing up every file. A folder is walked for .b3d and .csv files (any letter
 // case); a CSV file that is not an object (a route file, say) is skipped and counted.
 
-#include "objects/objectreader.h"
+#include "formats/objectfiles.h"
 
 #include <QString>
 #include <QStringList>

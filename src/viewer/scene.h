@@ -3,7 +3,7 @@
 // the renderer. Built from the core reader's result; picture loading happens here, on the Qt side.
 
 #include "core/filestamp.h"
-#include "objects/objectreader.h"
+#include "formats/objectfiles.h"
 
 #include <QColor>
 #include <QImage>

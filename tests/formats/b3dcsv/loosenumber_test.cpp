@@ -1,4 +1,4 @@
-#include "objects/loosenumber.h"
+#include "formats/b3dcsv/loosenumber.h"
 
 #include <gtest/gtest.h>
 

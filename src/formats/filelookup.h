@@ -11,6 +11,8 @@
 //   - a name with a drive letter ("C:\...") is never found.
 // Text is UTF-8; names on disk are compared as UTF-8.
 
+#include "model/referencedfiles.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +22,19 @@ namespace morvel {
 // The path of the file, or nothing when no regular file matches. folder "" is the current folder.
 std::optional<std::string> findNamedFile(const std::string& folder, std::string_view name);
 
-// Whether the name holds a character no file name may hold: "|" or a control character.
-bool hasIllegalPathCharacters(std::string_view name);
-
 // Whether two names are the same apart from letter case.
 bool sameIgnoringCase(std::string_view a, std::string_view b);
+
+// The files an object in `folder` names, found on disk as above and read whole: the seam handed
+// to every format's reader.
+class FolderFiles final : public ReferencedFiles {
+public:
+    explicit FolderFiles(std::string folder) : folder_(std::move(folder)) {}
+    std::optional<std::string> find(std::string_view name) const override;
+    std::string read(const std::string& path) const override;
+
+private:
+    std::string folder_;
+};
 
 }  // namespace morvel

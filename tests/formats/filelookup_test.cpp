@@ -1,4 +1,4 @@
-#include "objects/filelookup.h"
+#include "formats/filelookup.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>

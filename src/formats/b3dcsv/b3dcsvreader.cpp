@@ -1,20 +1,14 @@
-#include "objects/objectreader.h"
+#include "formats/b3dcsv/b3dcsvreader.h"
 
-#include "core/error.h"
-#include "model/meshbuilder.h"
-#include "objects/filelookup.h"
-#include "objects/loosenumber.h"
 #include "core/textencoding.h"
 #include "core/textfile.h"
 #include "core/utf8.h"
-#include "core/utf8path.h"
-#include "core/wholefile.h"
+#include "formats/b3dcsv/loosenumber.h"
+#include "model/meshbuilder.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <filesystem>
 #include <numbers>
 #include <span>
 #include <string>
@@ -193,7 +187,7 @@ class Reader {
     friend const Command* findCommand(std::string_view name);
 
 public:
-    Reader(std::string folder, ObjectSyntax syntax) : folder_(std::move(folder)), b3d_(syntax == ObjectSyntax::B3d) {}
+    Reader(const ReferencedFiles& files, ObjectSyntax syntax) : files_(files), b3d_(syntax == ObjectSyntax::B3d) {}
 
     // Line by line as splitLines() cuts them, without holding them all.
     void read(std::string_view text)
@@ -641,7 +635,7 @@ private:
         if (given(0)) {
             if (hasIllegalPathCharacters(fields_[0]))
                 problem("DaytimeTexture contains illegal characters in " + name());
-            else if (const auto path = findNamedFile(folder_, fields_[0]))
+            else if (const auto path = files_.find(fields_[0]))
                 m.texturePath = *path;
             else
                 problem("DaytimeTexture " + shown(fields_[0]) + " could not be found in " + name());
@@ -654,7 +648,7 @@ private:
             m.nightTextureName = std::string(fields_[1]);
             if (hasIllegalPathCharacters(fields_[1]))
                 problem("NighttimeTexture contains illegal characters in " + name());
-            else if (const auto path = findNamedFile(folder_, fields_[1]))
+            else if (const auto path = files_.find(fields_[1]))
                 m.nightTexturePath = *path;
             else if (fields_[1] != ".")  // a stray period in some published objects, ignored
                 problem("The NighttimeTexture " + shown(fields_[1]) + " could not be found in " + name());
@@ -731,7 +725,7 @@ private:
         m.texCoords[static_cast<std::size_t>(index)] = TextureCoord{u, v};
     }
 
-    std::string folder_;
+    const ReferencedFiles& files_;
     bool b3d_;
     MeshBuilder build_;
     std::string_view name_;
@@ -794,65 +788,22 @@ const Command* findCommand(std::string_view name)
 
 }  // namespace
 
-ObjectFile readObject(std::string_view bytes, const std::string& folder, ObjectSyntax syntax)
+ObjectFile readB3dCsvObject(std::string_view bytes, ObjectSyntax syntax, const ReferencedFiles& files)
 {
     const std::string text = decodeText(bytes);
-    Reader reader(folder, syntax);
+    Reader reader(files, syntax);
     reader.read(text);
     return reader.take();
 }
 
-ObjectFile readB3d(std::string_view bytes, const std::string& folder)
+bool csvHoldsAnObject(std::string_view firstBytes)
 {
-    return readObject(bytes, folder, ObjectSyntax::B3d);
+    const std::string text = decodeText(firstBytes);
+    const std::vector<std::string_view> lines = splitLines(text);
+    for (std::size_t i = 0; i < lines.size() && i < 100; ++i)
+        if (containsIgnoringCase(lines[i], "meshbuilder"))
+            return true;
+    return false;
 }
-
-ObjectSyntax objectSyntaxOf(const std::string& fileName)
-{
-    const std::string extension = std::filesystem::path(fileName).extension().string();
-    return lowered(extension) == ".csv" ? ObjectSyntax::Csv : ObjectSyntax::B3d;
-}
-
-std::optional<std::string> notAnObject(std::string_view bytes)
-{
-    const auto startsWith = [&](std::string_view magic) { return bytes.starts_with(magic); };
-    if (startsWith("\x89PNG\r\n\x1A\n"))
-        return "This is a PNG picture, not an object file";
-    if (startsWith("\xFF\xD8\xFF"))
-        return "This is a JPEG picture, not an object file";
-    if (startsWith("GIF87a") || startsWith("GIF89a"))
-        return "This is a GIF picture, not an object file";
-    // "BM" and a header whose reserved bytes are zero: a text file does not hold those.
-    if (bytes.size() >= 14 && startsWith("BM") && bytes.substr(6, 4) == std::string_view("\0\0\0\0", 4))
-        return "This is a BMP picture, not an object file";
-    const TextEncoding encoding = detectTextEncoding(bytes);
-    const bool wide = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be ||
-                      encoding == TextEncoding::Utf32Le || encoding == TextEncoding::Utf32Be;
-    if (!wide && bytes.find('\0') != std::string_view::npos)
-        return "This is a binary file (it holds NUL bytes), not an object file";
-    return std::nullopt;
-}
-
-ObjectFile readObjectFile(const std::string& fileName)
-{
-    if (fileName.empty())
-        throwFileError(FileErrorCode::FileNotFound);
-    std::error_code ec;
-    if (std::filesystem::is_directory(pathFromUtf8(fileName), ec))
-        throw Error("This is a folder, not an object file");
-    try {
-        WholeFile file = readWholeFile(fileName, TextInput::kMaxTextFileBytes, FileKinds::Any);
-        if (!file.ok())
-            throwWholeFileError(file, fileName);
-        if (const auto refusal = notAnObject(file.bytes))
-            throw Error(*refusal);
-        return readObject(file.bytes, utf8FromPath(pathFromUtf8(fileName).parent_path()),
-                          objectSyntaxOf(fileName));
-    } catch (const std::bad_alloc&) {
-        throw Error("Not enough memory to read " + utf8FromPath(pathFromUtf8(fileName).filename()));
-    }
-}
-
-ObjectFile readB3dFile(const std::string& fileName) { return readObjectFile(fileName); }
 
 }  // namespace morvel

@@ -1,4 +1,4 @@
-#include "objects/objectreader.h"
+#include "formats/objectfiles.h"
 #include "core/bodygenerator.h"
 #include "support/testsupport.h"
 

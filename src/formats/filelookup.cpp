@@ -1,9 +1,11 @@
-#include "objects/filelookup.h"
+#include "formats/filelookup.h"
 
 #include "core/fileplatform.h"
 #include "core/utf8.h"
 #include "core/utf8path.h"
-#include "objects/loosenumber.h"
+#include "core/textfile.h"
+#include "core/wholefile.h"
+#include "formats/b3dcsv/loosenumber.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -168,11 +170,6 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
     return i == a.size() && j == b.size();
 }
 
-bool hasIllegalPathCharacters(std::string_view name)
-{
-    return std::any_of(name.begin(), name.end(), [](char c) { return c == '|' || static_cast<unsigned char>(c) < 0x20; });
-}
-
 std::optional<std::string> findNamedFile(const std::string& folder, std::string_view name)
 {
     const auto alternative = name.find("??");
@@ -182,6 +179,16 @@ std::optional<std::string> findNamedFile(const std::string& folder, std::string_
         return findNamedFile(folder, trimSpace(name.substr(alternative + 2)));
     }
     return findOne(folder, name);
+}
+
+std::optional<std::string> FolderFiles::find(std::string_view name) const { return findNamedFile(folder_, name); }
+
+std::string FolderFiles::read(const std::string& path) const
+{
+    WholeFile file = readWholeFile(path, TextInput::kMaxTextFileBytes, FileKinds::Any);
+    if (!file.ok())
+        throwWholeFileError(file, path);
+    return std::move(file.bytes);
 }
 
 }  // namespace morvel

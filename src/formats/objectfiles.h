@@ -1,0 +1,31 @@
+#pragma once
+// Reading an object file from disk by its format, its pictures found beside it (filelookup.h).
+
+#include "formats/b3dcsv/b3dcsvreader.h"
+#include "model/objectmodel.h"
+
+#include <string>
+#include <string_view>
+
+namespace morvel {
+
+// Reads object bytes in the given syntax, the names they give looked up in folder ("" is the
+// current folder).
+ObjectFile readObject(std::string_view bytes, const std::string& folder, ObjectSyntax syntax);
+
+// Reads B3D bytes (Morvel's own output, for one).
+ObjectFile readB3d(std::string_view bytes, const std::string& folder);
+
+// The syntax of a file: CSV for the extension ".csv" in any case, B3D otherwise.
+ObjectSyntax objectSyntaxOf(const std::string& fileName);
+
+// Reads the file in the syntax of its extension, looking texture names up beside it. A file that
+// cannot be read fails with the message of the file error ("File not found", ...); a folder, a
+// picture or a binary file fails with one message saying what it is, and running out of memory
+// with a message naming the file.
+ObjectFile readObjectFile(const std::string& fileName);
+
+// The same as readObjectFile.
+ObjectFile readB3dFile(const std::string& fileName);
+
+}  // namespace morvel
