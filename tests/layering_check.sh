@@ -2,7 +2,7 @@
 # Fails when a part includes a header of a part above it, or when the core or the object
 # formats include Qt.
 # Order, lowest first: core, model, the format folders (formats/b3dcsv, formats/x, formats/obj, side by side),
-# formats (the registry), pictures, pictures/decoder, desktop, then ui and viewer side by side.
+# formats (the registry), pictures, pictures/decoder, lint (the check), desktop, then ui and viewer side by side.
 set -euo pipefail
 src="${1:?usage: layering_check.sh SRC_DIR}"
 cd "$src"
@@ -34,10 +34,12 @@ for folder in formats/*/; do
     [ "$other" = "$folder" ] || forbid "$folder" "#include[[:space:]]*\"$other/" "includes another format's folder"
   done
 done
-forbid pictures '#include[[:space:]]*"(desktop|ui|viewer)/' "includes a higher part"
+forbid pictures '#include[[:space:]]*"(lint|desktop|ui|viewer)/' "includes a higher part"
 forbid pictures '#include[[:space:]]*<QtWidgets|#include[[:space:]]*<Q(Widget|Application|MessageBox|FileDialog)>' "includes Qt Widgets"
-forbid desktop '#include[[:space:]]*"(ui|viewer|pictures/decoder)/' "includes a higher part"
-forbid ui '#include[[:space:]]*"(viewer|pictures/decoder)/' "includes a part beside it"
+forbid lint '#include[[:space:]]*"(desktop|ui|viewer|pictures/decoder)/' "includes a higher part"
+forbid lint '#include[[:space:]]*<QtWidgets|#include[[:space:]]*<Q(Widget|Application|MessageBox|FileDialog)>' "includes Qt Widgets"
+forbid desktop '#include[[:space:]]*"(lint|ui|viewer|pictures/decoder)/' "includes a higher part"
+forbid ui '#include[[:space:]]*"(lint|viewer|pictures/decoder)/' "includes a part beside it"
 forbid viewer '#include[[:space:]]*"(ui|pictures/decoder)/' "includes a part beside it"
 # Only the helper program itself uses its decoders.
 forbid pictures '#include[[:space:]]*"pictures/decoder/' "(outside decoder/) includes the helper's decoders" pictures/decoder/

@@ -32,7 +32,16 @@ ObjectSyntax objectSyntaxOf(const std::string& fileName)
     return extension == ".csv" ? ObjectSyntax::Csv : ObjectSyntax::B3d;
 }
 
-ObjectFile readObjectFile(const std::string& fileName)
+namespace {
+
+[[noreturn]] void outOfMemory(const std::string& fileName)
+{
+    throw Error("Not enough memory to read " + utf8FromPath(pathFromUtf8(fileName).filename()));
+}
+
+}  // namespace
+
+std::string readObjectBytes(const std::string& fileName)
 {
     if (fileName.empty())
         throwFileError(FileErrorCode::FileNotFound);
@@ -43,12 +52,27 @@ ObjectFile readObjectFile(const std::string& fileName)
         WholeFile file = readWholeFile(fileName, TextInput::kMaxTextFileBytes, FileKinds::Any);
         if (!file.ok())
             throwWholeFileError(file, fileName);
-        if (const auto refusal = notAnObject(file.bytes))
-            throw Error(*refusal);
-        return readObject(file.bytes, utf8FromPath(pathFromUtf8(fileName).parent_path()), objectSyntaxOf(fileName));
+        return std::move(file.bytes);
     } catch (const std::bad_alloc&) {
-        throw Error("Not enough memory to read " + utf8FromPath(pathFromUtf8(fileName).filename()));
+        outOfMemory(fileName);
     }
+}
+
+ObjectFile readObjectContent(const std::string& fileName, std::string_view bytes)
+{
+    if (const auto refusal = notAnObject(bytes))
+        throw Error(*refusal);
+    try {
+        return readObject(bytes, utf8FromPath(pathFromUtf8(fileName).parent_path()), objectSyntaxOf(fileName));
+    } catch (const std::bad_alloc&) {
+        outOfMemory(fileName);
+    }
+}
+
+ObjectFile readObjectFile(const std::string& fileName)
+{
+    const std::string bytes = readObjectBytes(fileName);
+    return readObjectContent(fileName, bytes);
 }
 
 ObjectFile readB3dFile(const std::string& fileName) { return readObjectFile(fileName); }

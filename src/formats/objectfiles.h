@@ -25,6 +25,11 @@ ObjectSyntax objectSyntaxOf(const std::string& fileName);
 // with a message naming the file.
 ObjectFile readObjectFile(const std::string& fileName);
 
+// readObjectFile in two steps: the file's bytes (failing as readObjectFile fails to read it),
+// then the object they hold.
+std::string readObjectBytes(const std::string& fileName);
+ObjectFile readObjectContent(const std::string& fileName, std::string_view bytes);
+
 // The same as readObjectFile.
 ObjectFile readB3dFile(const std::string& fileName);
 

@@ -11,9 +11,9 @@
 #include "desktop/guardedapplication.h"
 #include "desktop/programicon.h"
 #include "formats/registry.h"
+#include "lint/objectcheck.h"
 #include "pictures/metafile_process_system.h"
 #include "pictures/picturefile.h"
-#include "viewer/objectcheck.h"
 #include "viewer/scene.h"
 #include "viewer/viewerwindow.h"
 
@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,7 +63,7 @@ int check(int argc, char** argv)
     // keeps its picture readers (imageformats/).
     QCoreApplication::addLibraryPath(QString::fromStdString(morvel::picture::detail::runningProgramFolder()));
     const QStringList arguments = morvel::commandArguments(argc, argv);
-    QStringList paths;
+    std::vector<std::string> paths;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -73,17 +74,16 @@ int check(int argc, char** argv)
             std::fprintf(stderr, "morvel-view: unknown option %s with --check\n%s", arg, checkUsage().c_str());
             return 2;
         } else {
-            paths.append(arguments.value(i));
+            paths.push_back(arguments.value(i).toStdString());
         }
     }
-    if (paths.isEmpty()) {
+    if (paths.empty()) {
         std::fprintf(stderr, "morvel-view: --check needs at least one file or folder\n%s", checkUsage().c_str());
         return 2;
     }
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    return morvel::runObjectCheck(paths, threads, [](const QString& text) {
-        const QByteArray bytes = text.toUtf8();
-        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    return morvel::runObjectCheck(paths, threads, [](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     });
 }

@@ -12,6 +12,7 @@
 #include <numbers>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace morvel {
@@ -779,11 +780,25 @@ const Command* findCommand(std::string_view name)
         {"CrossFading", "EnableCrossFading", &Reader::flag},
         {"DisableShadowCasting", "DisableShadowCasting", &Reader::flag},
     };
+    // Every name in lower case, without brackets, to its row: one look-up a line.
+    static const std::unordered_map<std::string, const Command*> kByName = [] {
+        std::unordered_map<std::string, const Command*> byName;
+        for (const Command& c : kCommands) {
+            byName.emplace(lowered(withoutBrackets(c.b3d)), &c);
+            byName.emplace(lowered(c.csv), &c);
+        }
+        return byName;
+    }();
     name = withoutBrackets(name);
-    for (const Command& c : kCommands)
-        if (sameAsciiIgnoringCase(name, withoutBrackets(c.b3d)) || sameAsciiIgnoringCase(name, c.csv))
-            return &c;
-    return nullptr;
+    // No command is longer than this; a longer name is none of them.
+    constexpr std::size_t kLongest = 32;
+    if (name.size() > kLongest)
+        return nullptr;
+    char buffer[kLongest];
+    for (std::size_t i = 0; i < name.size(); ++i)
+        buffer[i] = lowerAscii(name[i]);
+    const auto it = kByName.find(std::string(buffer, name.size()));
+    return it == kByName.end() ? nullptr : it->second;
 }
 
 }  // namespace

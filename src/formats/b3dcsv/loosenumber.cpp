@@ -118,6 +118,18 @@ std::optional<double> exactly(std::string_view s, std::size_t end, double limit,
 // power of ten of a leading digit that can still lie within it (308 for double, 38 for float).
 std::optional<double> longestNumber(std::string_view s, Power maxPower, double limit)
 {
+    // A whole number of up to 15 digits (face indices, most colours) is its own exact value.
+    {
+        const std::size_t sign = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+        if (s.size() > sign && s.size() - sign <= 15 && std::all_of(s.begin() + sign, s.end(), isDigit)) {
+            std::int64_t whole = 0;
+            for (std::size_t i = sign; i < s.size(); ++i)
+                whole = whole * 10 + (s[i] - '0');
+            const double value = static_cast<double>(whole);
+            if (value <= limit)
+                return s[0] == '-' ? -value : value;
+        }
+    }
     const NumberShape n = shapeOf(s);
     if (n.end == 0)
         return std::nullopt;
@@ -189,6 +201,18 @@ bool isUnicodeSpace(char32_t c)
 
 std::string_view trimSpace(std::string_view text)
 {
+    // ASCII at either end is told without decoding (nearly every field of every file).
+    const auto asciiSpace = [](unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D); };
+    while (!text.empty() && static_cast<unsigned char>(text.front()) < 0x80) {
+        if (!asciiSpace(static_cast<unsigned char>(text.front())))
+            break;
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && static_cast<unsigned char>(text.back()) < 0x80) {
+        if (!asciiSpace(static_cast<unsigned char>(text.back())))
+            break;
+        text.remove_suffix(1);
+    }
     while (!text.empty()) {
         const auto [c, length] = codePointAt(text, 0);
         if (!isUnicodeSpace(c))

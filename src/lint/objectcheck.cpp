@@ -1,0 +1,240 @@
+#include "lint/objectcheck.h"
+
+#include "core/utf8path.h"
+#include "formats/objectfiles.h"
+#include "formats/registry.h"
+#include "lint/picturecheck.h"
+#include "pictures/picturefile.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace morvel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxCheckThreads = 16;
+
+std::string counted(std::size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
+bool isRegularFile(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(pathFromUtf8(path), ec);
+}
+
+}  // namespace
+
+std::size_t ObjectCheck::errors() const
+{
+    if (outcome == Outcome::Unreadable)
+        return 1;
+    return std::size_t(std::count_if(problems.begin(), problems.end(),
+                                     [](const ObjectProblem& p) { return p.severity == ProblemSeverity::Error; }));
+}
+
+std::size_t ObjectCheck::warnings() const
+{
+    return std::size_t(std::count_if(problems.begin(), problems.end(),
+                                     [](const ObjectProblem& p) { return p.severity == ProblemSeverity::Warning; }));
+}
+
+std::vector<CheckFile> filesToCheck(const std::vector<std::string>& paths)
+{
+    std::vector<CheckFile> files;
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        if (!fs::is_directory(pathFromUtf8(path), ec)) {
+            files.push_back({path, true});
+            continue;
+        }
+        const std::string prefix = path.ends_with('/') ? path : path + '/';
+        std::vector<std::string> found;
+        fs::recursive_directory_iterator it(pathFromUtf8(path), ec);
+        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code kind;
+            if (!it->is_regular_file(kind))
+                continue;
+            const std::string relative = utf8FromPath(it->path().lexically_relative(pathFromUtf8(path)));
+            if (isObjectFileName(relative))
+                found.push_back(prefix + relative);
+        }
+        std::sort(found.begin(), found.end());
+        for (std::string& file : found)
+            files.push_back({std::move(file), false});
+    }
+    return files;
+}
+
+ObjectCheck checkObject(const CheckFile& file, PictureChecks& pictures)
+{
+    ObjectCheck check;
+    check.file = file.path;
+    check.named = file.named;
+    try {
+        const std::string bytes = readObjectBytes(file.path);
+        // Only a regular file's start is looked into, as a pipe's would be by the simulator.
+        if (const ObjectFormat* format = formatOfFile(file.path); format && isRegularFile(file.path)) {
+            const Sniff sniff = format->sniff(std::string_view(bytes).substr(0, kSniffBytes));
+            if (sniff.verdict == Sniff::Verdict::NotAnObject) {
+                check.outcome = ObjectCheck::Outcome::Skipped;
+                check.skipReason = sniff.reason;
+                return check;
+            }
+        }
+        const ObjectFile object = readObjectContent(file.path, bytes);
+        check.problems = object.problems;
+        std::vector<ObjectProblem> more = pictureProblems(object, pictures);
+        check.problems.insert(check.problems.end(), more.begin(), more.end());
+        std::stable_sort(check.problems.begin(), check.problems.end(),
+                         [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
+        check.meshes = object.meshes.size();
+        check.faces = object.faceCount();
+    } catch (const std::bad_alloc&) {
+        check.outcome = ObjectCheck::Outcome::Unreadable;
+        check.failure = "Not enough memory to check this file";
+    } catch (const std::exception& e) {
+        check.outcome = ObjectCheck::Outcome::Unreadable;
+        check.failure = e.what();
+    }
+    return check;
+}
+
+std::string reportOf(const ObjectCheck& check)
+{
+    switch (check.outcome) {
+    case ObjectCheck::Outcome::Skipped:
+        if (!check.named)
+            return {};
+        return check.file + ": skipped: " + check.skipReason + "\n";
+    case ObjectCheck::Outcome::Unreadable: return check.file + ": error: " + check.failure + '\n';
+    case ObjectCheck::Outcome::Checked: break;
+    }
+    std::string out;
+    for (const ObjectProblem& p : check.problems) {
+        out += check.file;
+        if (p.line > 0)
+            out += ':' + std::to_string(p.line);
+        out += p.severity == ProblemSeverity::Error ? ": error: " : ": warning: ";
+        out += p.message + '\n';
+    }
+    out += check.file + ": " + counted(check.meshes, "mesh", "meshes") + ", " + counted(check.faces, "face", "faces") +
+           ", " + counted(check.errors(), "error", "errors") + ", " + counted(check.warnings(), "warning", "warnings") +
+           '\n';
+    return out;
+}
+
+void CheckTotals::add(const ObjectCheck& check)
+{
+    if (check.outcome == ObjectCheck::Outcome::Skipped) {
+        ++skipped;
+        return;
+    }
+    ++checked;
+    errors += check.errors();
+    warnings += check.warnings();
+    if (check.errors() > 0)
+        ++withErrors;
+}
+
+std::string CheckTotals::summary() const
+{
+    std::string out = counted(checked, "file", "files") + " checked, " + counted(withErrors, "file", "files") +
+                      " with errors, " + counted(errors, "error", "errors") + ", " +
+                      counted(warnings, "warning", "warnings");
+    if (skipped > 0)
+        out += ", " + counted(skipped, "CSV file", "CSV files") +
+               (skipped == 1 ? " skipped (not an object file)" : " skipped (not object files)");
+    return out + '\n';
+}
+
+int runObjectCheck(const std::vector<std::string>& paths, unsigned threads,
+                   const std::function<void(std::string_view)>& write)
+{
+    findPictureReaders();
+    const std::vector<CheckFile> files = filesToCheck(paths);
+    std::vector<std::optional<ObjectCheck>> done(files.size());
+    PictureChecks pictures;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::atomic<std::size_t> next{0};
+
+    // Each thread takes the next file; the calling thread takes files too, and prints the
+    // reports in file order as they come in.
+    const auto checkNext = [&]() -> bool {
+        const std::size_t i = next++;
+        if (i >= files.size())
+            return false;
+        ObjectCheck check = checkObject(files[i], pictures);
+        const std::lock_guard lock(mutex);
+        done[i] = std::move(check);
+        ready.notify_all();
+        return true;
+    };
+    const auto work = [&] {
+        while (checkNext()) {
+        }
+    };
+    // The calling thread is one of them; the others only as there are files for them, and never
+    // more than kMaxCheckThreads, since each holds a decoded picture at a time.
+    const std::size_t wanted = std::min<std::size_t>(threads, kMaxCheckThreads);
+    const std::size_t helpers = std::clamp<std::size_t>(wanted, 1, std::max<std::size_t>(files.size(), 1)) - 1;
+    std::vector<std::thread> workers;
+    workers.reserve(helpers);
+    try {
+        for (std::size_t t = 0; t < helpers; ++t)
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those started and this one do the work.
+    }
+
+    CheckTotals totals;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ObjectCheck check;
+        {
+            std::unique_lock lock(mutex);
+            while (!done[i]) {
+                if (next.load() < files.size()) {
+                    // Rather than wait, this thread checks the next file itself.
+                    lock.unlock();
+                    checkNext();
+                    lock.lock();
+                } else {
+                    ready.wait(lock, [&] { return done[i].has_value(); });
+                }
+            }
+            check = std::move(*done[i]);
+            done[i].reset();
+        }
+        totals.add(check);
+        const std::string report = reportOf(check);
+        if (!report.empty())
+            write(report);
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    write(totals.summary());
+    return totals.errors > 0 ? 1 : 0;
+}
+
+void dropToolkitMessages()
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+}
+
+}  // namespace morvel
