@@ -87,7 +87,7 @@ const Scene& bodyScene()
             }
             text += line + "\n";
         }
-        Scene s = buildScene(readB3d(text, dir.path().toStdString()));
+        Scene s = buildScene(readObject(text, dir.path().toStdString(), ObjectSyntax::B3d));
         if (s.textures.size() != 11 || !s.problems.empty())
             throw std::runtime_error("the body did not load as expected");
         return s;

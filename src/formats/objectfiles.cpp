@@ -18,11 +18,6 @@ ObjectFile readObject(std::string_view bytes, const std::string& folder, ObjectS
     return readB3dCsvObject(bytes, syntax, FolderFiles(folder));
 }
 
-ObjectFile readB3d(std::string_view bytes, const std::string& folder)
-{
-    return readObject(bytes, folder, ObjectSyntax::B3d);
-}
-
 ObjectSyntax objectSyntaxOf(const std::string& fileName)
 {
     std::string extension = std::filesystem::path(fileName).extension().string();
@@ -74,7 +69,5 @@ ObjectFile readObjectFile(const std::string& fileName)
     const std::string bytes = readObjectBytes(fileName);
     return readObjectContent(fileName, bytes);
 }
-
-ObjectFile readB3dFile(const std::string& fileName) { return readObjectFile(fileName); }
 
 }  // namespace morvel

@@ -13,9 +13,6 @@ namespace morvel {
 // current folder).
 ObjectFile readObject(std::string_view bytes, const std::string& folder, ObjectSyntax syntax);
 
-// Reads B3D bytes (Morvel's own output, for one).
-ObjectFile readB3d(std::string_view bytes, const std::string& folder);
-
 // The syntax of a file: CSV for the extension ".csv" in any case, B3D otherwise.
 ObjectSyntax objectSyntaxOf(const std::string& fileName);
 
@@ -29,8 +26,5 @@ ObjectFile readObjectFile(const std::string& fileName);
 // then the object they hold.
 std::string readObjectBytes(const std::string& fileName);
 ObjectFile readObjectContent(const std::string& fileName, std::string_view bytes);
-
-// The same as readObjectFile.
-ObjectFile readB3dFile(const std::string& fileName);
 
 }  // namespace morvel

@@ -98,9 +98,6 @@ QImage decodeTextureFile(const QString& path);
 // False when there was no memory for the conversion (picture is then null).
 bool keyTexture(QImage& picture, const std::optional<ObjectColor>& key);
 
-// The picture at path with every pixel of colour key made fully transparent.
-QImage loadTexture(const QString& path, const std::optional<ObjectColor>& key);
-
 // Loads every picture the object names, each file decoded once whatever its transparent
 // colours, several files at once. A face is textured when its mesh's daytime picture loaded; a
 // corner whose vertex has no texture coordinates takes (0, 0), as in the simulator. A picture

@@ -61,7 +61,7 @@ TEST(B3dReaderRoundTrip, ReadsBackTheWholeBodyTheWriterWrote)
     StringOutput out;
     WriteBody(out, workedExample(), table);
 
-    const ObjectFile object = readB3d(out.text(), dir.path());
+    const ObjectFile object = readObject(out.text(), dir.path(), ObjectSyntax::B3d);
     EXPECT_TRUE(object.problems.empty()) << object.problems.front().line << ": " << object.problems.front().message;
 
     const double w = 0.9, top = 0.7, G = -0.4, E1 = 0.2, E2 = 0.3, S1 = 1.2, S2 = 2.0, L = 4.2, LR1 = 3.4,
@@ -115,7 +115,7 @@ TEST(B3dReaderRoundTrip, AnUntexturedBodyHasNoTextures)
 {
     StringOutput out;
     WriteBody(out, workedExample(), SideTable{});
-    const ObjectFile object = readB3d(out.text(), "");
+    const ObjectFile object = readObject(out.text(), "", ObjectSyntax::B3d);
     EXPECT_TRUE(object.problems.empty());
     ASSERT_EQ(object.meshes.size(), 11u);
     EXPECT_EQ(object.faceCount(), 11u);
@@ -969,7 +969,7 @@ TEST(B3dReaderFile, LoadNamesResolveAgainstTheObjectFilesFolder)
     // The current folder holds side.bmp, but names are looked up beside the object file, and a
     // name that starts with a separator is no exception.
     test::CurrentFolder current(elsewhere.path());
-    const ObjectFile object = readB3dFile(objectDir.file("body.b3d"));
+    const ObjectFile object = readObjectFile(objectDir.file("body.b3d"));
     ASSERT_EQ(object.meshes.size(), 3u);
     EXPECT_EQ(object.meshes[0].texturePath, objectDir.file("Tex/Roof.BMP"));
     EXPECT_EQ(object.meshes[1].textureName, "side.bmp");
@@ -984,7 +984,7 @@ TEST(B3dReaderFile, LoadNamesResolveAgainstTheObjectFilesFolder)
 TEST(B3dReaderFile, AFileThatCannotBeReadFailsWithTheFileError)
 {
     ScratchDir dir;
-    EXPECT_EQ(test::errorOf([&] { readB3dFile(dir.file("none.b3d")); }), "File not found");
+    EXPECT_EQ(test::errorOf([&] { readObjectFile(dir.file("none.b3d")); }), "File not found");
     EXPECT_EQ(test::errorOf([&] { readObjectFile(dir.file("no/such/folder.csv")); }), "Invalid filename");
     EXPECT_EQ(test::errorOf([&] { readObjectFile(""); }), "File not found");
 }
