@@ -18,15 +18,6 @@ ObjectFile readObject(std::string_view bytes, const std::string& folder, ObjectS
     return readB3dCsvObject(bytes, syntax, FolderFiles(folder));
 }
 
-ObjectSyntax objectSyntaxOf(const std::string& fileName)
-{
-    std::string extension = std::filesystem::path(fileName).extension().string();
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return extension == ".csv" ? ObjectSyntax::Csv : ObjectSyntax::B3d;
-}
-
 namespace {
 
 [[noreturn]] void outOfMemory(const std::string& fileName)
@@ -55,10 +46,13 @@ std::string readObjectBytes(const std::string& fileName)
 
 ObjectFile readObjectContent(const std::string& fileName, std::string_view bytes)
 {
+    const ObjectFormat* format = formatOfFile(fileName);
+    if (!format)
+        throw Error("This is " + whyNotRead(fileName));
     if (const auto refusal = notAnObject(bytes))
         throw Error(*refusal);
     try {
-        return readObject(bytes, utf8FromPath(pathFromUtf8(fileName).parent_path()), objectSyntaxOf(fileName));
+        return format->read(bytes, FolderFiles(utf8FromPath(pathFromUtf8(fileName).parent_path())));
     } catch (const std::bad_alloc&) {
         outOfMemory(fileName);
     }

@@ -13,13 +13,10 @@ namespace morvel {
 // current folder).
 ObjectFile readObject(std::string_view bytes, const std::string& folder, ObjectSyntax syntax);
 
-// The syntax of a file: CSV for the extension ".csv" in any case, B3D otherwise.
-ObjectSyntax objectSyntaxOf(const std::string& fileName);
-
-// Reads the file in the syntax of its extension, looking texture names up beside it. A file that
-// cannot be read fails with the message of the file error ("File not found", ...); a folder, a
-// picture or a binary file fails with one message saying what it is, and running out of memory
-// with a message naming the file.
+// Reads the file by the format of its extension (formats/registry.h), looking the files it names
+// up beside it. A file that cannot be read fails with the message of the file error ("File not
+// found", ...); a file that no format reads, a folder, a picture or a binary file fails with one
+// message saying what it is, and running out of memory with a message naming the file.
 ObjectFile readObjectFile(const std::string& fileName);
 
 // readObjectFile in two steps: the file's bytes (failing as readObjectFile fails to read it),

@@ -63,7 +63,22 @@ public:
 
 const B3dFormat kB3d;
 const CsvFormat kCsv;
+// A format that comes is one more entry here; its extensions then leave kUnread by themselves.
 const std::array<const ObjectFormat*, 2> kFormats{&kB3d, &kCsv};
+
+// The simulator's other object files, which route and train folders hold: listed by the check
+// as not read, never passed over in silence.
+constexpr std::array<UnreadKind, 3> kUnread{{
+    {"animated", "animated object", "animated objects"},
+    {"x", "DirectX object", "DirectX objects"},
+    {"obj", "Wavefront object", "Wavefront objects"},
+}};
+
+std::string withArticle(std::string_view noun)
+{
+    const bool vowel = !noun.empty() && std::string_view("aeiouAEIOU").find(noun.front()) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + std::string(noun);
+}
 
 }  // namespace
 
@@ -79,7 +94,27 @@ const ObjectFormat* formatOfFile(std::string_view fileName)
     return nullptr;
 }
 
-bool isObjectFileName(std::string_view fileName) { return formatOfFile(fileName) != nullptr; }
+std::optional<UnreadKind> unreadKindOf(std::string_view fileName)
+{
+    if (formatOfFile(fileName))
+        return std::nullopt;
+    const std::string extension = extensionOf(fileName);
+    for (const UnreadKind& kind : kUnread)
+        if (kind.extension == extension)
+            return kind;
+    return std::nullopt;
+}
+
+bool isObjectFileName(std::string_view fileName) { return formatOfFile(fileName) || unreadKindOf(fileName); }
+
+std::string whyNotRead(std::string_view fileName)
+{
+    if (formatOfFile(fileName))
+        return {};
+    if (const auto kind = unreadKindOf(fileName))
+        return withArticle(kind->one) + ": not read yet";
+    return "not an object file (Morvel reads " + objectFormatNames(" and ") + " objects)";
+}
 
 std::string objectFilePatterns()
 {

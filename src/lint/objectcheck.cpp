@@ -44,6 +44,8 @@ std::size_t ObjectCheck::errors() const
 {
     if (outcome == Outcome::Unreadable)
         return 1;
+    if (outcome == Outcome::NotRead)
+        return named ? 1 : 0;
     return std::size_t(std::count_if(problems.begin(), problems.end(),
                                      [](const ObjectProblem& p) { return p.severity == ProblemSeverity::Error; }));
 }
@@ -86,14 +88,24 @@ ObjectCheck checkObject(const CheckFile& file, PictureChecks& pictures)
     ObjectCheck check;
     check.file = file.path;
     check.named = file.named;
+    const ObjectFormat* format = formatOfFile(file.path);
+    if (!format) {
+        check.outcome = ObjectCheck::Outcome::NotRead;
+        check.notReadReason = whyNotRead(file.path);
+        if (const auto kind = unreadKindOf(file.path)) {
+            check.notReadOne = std::string(kind->one) + " not read yet";
+            check.notReadMany = std::string(kind->many) + " not read yet";
+        }
+        return check;
+    }
     try {
         const std::string bytes = readObjectBytes(file.path);
         // Only a regular file's start is looked into, as a pipe's would be by the simulator.
-        if (const ObjectFormat* format = formatOfFile(file.path); format && isRegularFile(file.path)) {
+        if (isRegularFile(file.path)) {
             const Sniff sniff = format->sniff(std::string_view(bytes).substr(0, kSniffBytes));
             if (sniff.verdict == Sniff::Verdict::NotAnObject) {
-                check.outcome = ObjectCheck::Outcome::Skipped;
-                check.skipReason = sniff.reason;
+                check.outcome = ObjectCheck::Outcome::NotRead;
+                check.notReadReason = sniff.reason;
                 return check;
             }
         }
@@ -115,13 +127,11 @@ ObjectCheck checkObject(const CheckFile& file, PictureChecks& pictures)
     return check;
 }
 
-std::string reportOf(const ObjectCheck& check)
+std::string reportOf(const ObjectCheck& check, bool verbose)
 {
     switch (check.outcome) {
-    case ObjectCheck::Outcome::Skipped:
-        if (!check.named)
-            return {};
-        return check.file + ": skipped: " + check.skipReason + "\n";
+    case ObjectCheck::Outcome::NotRead:
+        return check.file + (check.named ? ": error: not read: " : ": not read: ") + check.notReadReason + '\n';
     case ObjectCheck::Outcome::Unreadable: return check.file + ": error: " + check.failure + '\n';
     case ObjectCheck::Outcome::Checked: break;
     }
@@ -133,20 +143,27 @@ std::string reportOf(const ObjectCheck& check)
         out += p.severity == ProblemSeverity::Error ? ": error: " : ": warning: ";
         out += p.message + '\n';
     }
-    out += check.file + ": " + counted(check.meshes, "mesh", "meshes") + ", " + counted(check.faces, "face", "faces") +
-           ", " + counted(check.errors(), "error", "errors") + ", " + counted(check.warnings(), "warning", "warnings") +
-           '\n';
+    if (verbose)
+        out += check.file + ": " + counted(check.meshes, "mesh", "meshes") + ", " +
+               counted(check.faces, "face", "faces") + ", " + counted(check.errors(), "error", "errors") + ", " +
+               counted(check.warnings(), "warning", "warnings") + '\n';
     return out;
 }
 
 void CheckTotals::add(const ObjectCheck& check)
 {
-    if (check.outcome == ObjectCheck::Outcome::Skipped) {
-        ++skipped;
+    errors += check.errors();
+    if (check.outcome == ObjectCheck::Outcome::NotRead) {
+        ++notRead;
+        const auto kind = std::find_if(notReadKinds.begin(), notReadKinds.end(),
+                                       [&](const Kind& k) { return k.one == check.notReadOne; });
+        if (kind == notReadKinds.end())
+            notReadKinds.push_back({check.notReadOne, check.notReadMany, 1});
+        else
+            ++kind->count;
         return;
     }
     ++checked;
-    errors += check.errors();
     warnings += check.warnings();
     if (check.errors() > 0)
         ++withErrors;
@@ -157,14 +174,18 @@ std::string CheckTotals::summary() const
     std::string out = counted(checked, "file", "files") + " checked, " + counted(withErrors, "file", "files") +
                       " with errors, " + counted(errors, "error", "errors") + ", " +
                       counted(warnings, "warning", "warnings");
-    if (skipped > 0)
-        out += ", " + counted(skipped, "CSV file", "CSV files") +
-               (skipped == 1 ? " skipped (not an object file)" : " skipped (not object files)");
+    if (notRead > 0) {
+        out += ", " + counted(notRead, "file", "files") + " not read (";
+        for (std::size_t i = 0; i < notReadKinds.size(); ++i)
+            out += (i > 0 ? ", " : "") + counted(notReadKinds[i].count, notReadKinds[i].one.c_str(),
+                                                 notReadKinds[i].many.c_str());
+        out += ')';
+    }
     return out + '\n';
 }
 
 int runObjectCheck(const std::vector<std::string>& paths, unsigned threads,
-                   const std::function<void(std::string_view)>& write)
+                   const std::function<void(std::string_view)>& write, bool verbose)
 {
     findPictureReaders();
     const std::vector<CheckFile> files = filesToCheck(paths);
@@ -222,7 +243,7 @@ int runObjectCheck(const std::vector<std::string>& paths, unsigned threads,
             done[i].reset();
         }
         totals.add(check);
-        const std::string report = reportOf(check);
+        const std::string report = reportOf(check, verbose);
         if (!report.empty())
             write(report);
     }

@@ -1,10 +1,10 @@
 // morvel-view [FILE...]: shows B3D or CSV objects in 3D, together in one scene, and follows every
 // change made to them.
-// morvel-view --check PATH...: reads each object file (and each one in a folder) with its
-// pictures exactly as the viewer does, prints every problem as "FILE:LINE: error: message" or
-// "FILE:LINE: warning: message", a summary line per file and one for all; it creates no GUI
-// application and needs no display (objectcheck.h). Exit code 1 when any error was found, 2 on
-// wrong use.
+// morvel-view --check [--verbose] PATH...: reads each object file (and each one in a folder) with
+// its pictures as the viewer does, prints every problem as "FILE:LINE: error: message" or
+// "FILE:LINE: warning: message", each file not read and why, with --verbose a summary line per
+// file, and one line for all; it creates no GUI application and needs no display
+// (lint/objectcheck.h). Exit code 1 when any error was found, 2 on wrong use.
 #include "core/error.h"
 #include "desktop/commandarguments.h"
 #include "desktop/guard.h"
@@ -48,8 +48,8 @@ bool asksForCheck(int argc, char** argv)
 // The format names come from the one list of formats (formats/registry.h).
 std::string checkUsage()
 {
-    return "usage: morvel-view --check PATH...\nChecks each " + morvel::objectFormatNames() +
-           " object file, and those in each folder.\n";
+    return "usage: morvel-view --check [--verbose] PATH...\nChecks each " + morvel::objectFormatNames() +
+           " object file, and those in each folder; --verbose also prints a line for each file.\n";
 }
 
 QString formatNames() { return QString::fromStdString(morvel::objectFormatNames()); }
@@ -64,12 +64,15 @@ int check(int argc, char** argv)
     QCoreApplication::addLibraryPath(QString::fromStdString(morvel::picture::detail::runningProgramFolder()));
     const QStringList arguments = morvel::commandArguments(argc, argv);
     std::vector<std::string> paths;
+    bool verbose = false;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (options && std::strcmp(arg, "--") == 0) {
             options = false;
         } else if (options && std::strcmp(arg, "--check") == 0) {
+        } else if (options && std::strcmp(arg, "--verbose") == 0) {
+            verbose = true;
         } else if (options && arg[0] == '-' && arg[1] != '\0') {
             std::fprintf(stderr, "morvel-view: unknown option %s with --check\n%s", arg, checkUsage().c_str());
             return 2;
@@ -82,10 +85,13 @@ int check(int argc, char** argv)
         return 2;
     }
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    return morvel::runObjectCheck(paths, threads, [](std::string_view text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    });
+    return morvel::runObjectCheck(
+        paths, threads,
+        [](std::string_view text) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+        },
+        verbose);
 }
 
 }  // namespace
@@ -106,8 +112,9 @@ int main(int argc, char** argv)
     const QCommandLineOption checkOption(
         "check", QCoreApplication::translate("main", "Reads each FILE, and each object file in each folder, as the "
                                                      "viewer does and lists its problems as FILE:LINE: error: message "
-                                                     "or FILE:LINE: warning: message, without a window. Exits with 1 "
-                                                     "when any error was found."));
+                                                     "or FILE:LINE: warning: message, and each file it did not read "
+                                                     "and why, without a window; with --verbose also a line for each "
+                                                     "file. Exits with 1 when any error was found."));
     parser.addOption(checkOption);
     parser.addPositionalArgument(
         "file", QCoreApplication::translate("main", "The object files to show together (%1).").arg(formatNames()),

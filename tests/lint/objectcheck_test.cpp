@@ -16,10 +16,10 @@ namespace {
 
 using test::ScratchDir;
 
-std::string report(const std::string& path, unsigned threads, int& code)
+std::string report(const std::string& path, unsigned threads, int& code, bool verbose = false)
 {
     std::string out;
-    code = runObjectCheck({path}, threads, [&](std::string_view text) { out += text; });
+    code = runObjectCheck({path}, threads, [&](std::string_view text) { out += text; }, verbose);
     return out;
 }
 
@@ -62,11 +62,11 @@ TEST(ObjectCheck, ACsvFileIsAnObjectWhenMeshBuilderIsInItsFirstHundredLines)
     test::writeBytes(dir.file("at100.csv"), lines + "createmeshbuilder\n");
     test::writeBytes(dir.file("at101.csv"), lines + "\nCreateMeshBuilder\n");
     int code = -1;
-    EXPECT_TRUE(report(dir.file("at100.csv"), 1, code).ends_with(": 1 mesh, 0 faces, 0 errors, 99 warnings\n"
+    EXPECT_TRUE(report(dir.file("at100.csv"), 1, code, true).ends_with(": 1 mesh, 0 faces, 0 errors, 99 warnings\n"
                                                                  "1 file checked, 0 files with errors, 0 errors, 99 warnings\n"));
     EXPECT_EQ(report(dir.file("at101.csv"), 1, code),
-              dir.file("at101.csv") + ": skipped: not an object file (no MeshBuilder in its first 100 lines)\n"
-                                      "0 files checked, 0 files with errors, 0 errors, 0 warnings, 1 CSV file skipped (not an object file)\n");
+              dir.file("at101.csv") + ": error: not read: not an object file (no MeshBuilder in its first 100 lines)\n"
+                                      "0 files checked, 0 files with errors, 1 error, 0 warnings, 1 file not read (1 not an object file)\n");
     EXPECT_EQ(report(dir.file("missing.csv"), 1, code), dir.file("missing.csv") + ": error: File not found\n"
                                                         "1 file checked, 1 file with errors, 1 error, 0 warnings\n")
         << "a file that cannot be read is checked, and the check says why";

@@ -317,9 +317,6 @@ TEST(B3dReaderSyntax, TheFileNameExtensionChoosesTheSyntax)
               "5: Invalid syntax\n"
               "5: AddFace is not a supported command - did you mean Face?\n"
               "5: At least 3 arguments are required in AddFace\n");
-    EXPECT_EQ(objectSyntaxOf("x/y.b3d"), ObjectSyntax::B3d);
-    EXPECT_EQ(objectSyntaxOf("x.csv/y"), ObjectSyntax::B3d);
-    EXPECT_EQ(objectSyntaxOf("y.CsV"), ObjectSyntax::Csv);
 }
 
 // ---- lines ------------------------------------------------------------------------------------
