@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 #include <system_error>
 #include <vector>
 
@@ -70,86 +71,188 @@ std::vector<std::string_view> partsOf(std::string_view name)
     return parts;
 }
 
-// The entry of folder whose name equals part apart from letter case, of the wanted kind; the first
-// such name in byte order, so the answer does not depend on the order of the folder's listing.
-std::optional<fs::path> entryIgnoringCase(const fs::path& folder, std::string_view part, bool wantFolder)
+// The name with every letter as its capital: two names are the same apart from letter case when
+// their keys are equal. Bytes that are not UTF-8 stay as they are, matching only themselves.
+std::string caseKey(std::string_view name)
 {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return std::nullopt;
-    std::optional<fs::path> best;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec)
-            break;
-        const std::string name = utf8FromPath(it->path().filename());
-        if (!sameIgnoringCase(name, part))
-            continue;
-        std::error_code kindError;
-        const bool matches = wantFolder ? it->is_directory(kindError) : it->is_regular_file(kindError);
-        if (matches && (!best || name < utf8FromPath(best->filename())))
-            best = it->path();
-    }
-    return best;
-}
-
-std::optional<std::string> findOne(const std::string& folder, std::string_view name)
-{
-    if (name.empty() || hasIllegalPathCharacters(name))
-        return std::nullopt;
-    if (name.size() >= 2 && name[1] == ':' && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
-        return std::nullopt;  // a drive letter: never relative to the object
-    const std::vector<std::string_view> parts = partsOf(name);
-    if (parts.empty())
-        return std::nullopt;
-
-    std::error_code ec;
-    fs::path current = fs::absolute(folder.empty() ? fs::path(".") : pathFromUtf8(folder), ec);
-    if (ec)
-        return std::nullopt;
-    current = current.lexically_normal();
-    if (current.has_filename() == false && current != current.root_path())
-        current = current.parent_path();  // "a/b/" -> "a/b"
-
-    // Where the file system ignores case, the name as written opens the file under any spelling;
-    // the folder's listing gives the file's own, so that one file has one name.
-    const bool listingFirst = fileNamesIgnoreCase();
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::string_view part = parts[i];
-        const bool last = i + 1 == parts.size();
-        if (isAllPeriods(part)) {
-            if (last)
-                return std::nullopt;  // names a folder, not a file
-            for (std::size_t up = 1; up < part.size(); ++up) {
-                if (current == current.root_path())
-                    return std::nullopt;  // above the root
-                current = current.parent_path();
-            }
-            continue;
-        }
-        const fs::path exact = current / pathFromUtf8(part);
-        if (last) {
-            if (!listingFirst && fs::is_regular_file(exact, ec))
-                return utf8FromPath(exact);
-            if (const auto other = entryIgnoringCase(current, part, false))
-                return utf8FromPath(*other);
-            if (listingFirst && fs::is_regular_file(exact, ec))
-                return utf8FromPath(exact);
-            return std::nullopt;
-        }
-        if (!listingFirst && fs::is_directory(exact, ec))
-            current = exact;
-        else if (const auto other = entryIgnoringCase(current, part, true))
-            current = *other;
-        else if (listingFirst && fs::is_directory(exact, ec))
-            current = exact;
+    std::string key;
+    key.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        const auto [c, length] = utf8::codePointAt(name, i);
+        if (c == 0xFFFD)
+            key.append(name.substr(i, length));
         else
-            return std::nullopt;  // nothing below a folder that is not there
+            utf8::append(key, capital(c));
+        i += length;
     }
-    return std::nullopt;
+    return key;
 }
 
 }  // namespace
+
+// What one read has learnt of the disk: each folder listed once, each name's answer and each
+// path's kind kept, so that a file naming the same missing picture on every line, or beside
+// 20,000 other files, costs one listing. Lookups count their work: one for each name, path and
+// listed entry.
+class NameCache {
+public:
+    std::optional<std::string> find(const std::string& folder, std::string_view name)
+    {
+        // "a ?? b ?? c": the first that is found, tried in order (never by recursion: a line may
+        // hold any number of them).
+        for (;;) {
+            const auto alternative = name.find("??");
+            const std::string_view first = alternative == std::string_view::npos ? name : trimSpace(name.substr(0, alternative));
+            if (auto found = findCached(folder, first))
+                return found;
+            if (alternative == std::string_view::npos)
+                return std::nullopt;
+            name = trimSpace(name.substr(alternative + 2));
+        }
+    }
+
+    std::size_t work() const { return work_; }
+
+private:
+    enum class Kind { None, File, Folder };
+
+    struct Matches {
+        std::optional<fs::path> file;    // the first regular file in byte order
+        std::optional<fs::path> folder;  // the first folder
+    };
+
+    std::optional<std::string> findCached(const std::string& folder, std::string_view name)
+    {
+        ++work_;
+        std::string key = folder;
+        key += '\0';
+        key += name;
+        if (const auto it = answers_.find(key); it != answers_.end())
+            return it->second;
+        std::optional<std::string> found = findOne(folder, name);
+        answers_.emplace(std::move(key), found);
+        return found;
+    }
+
+    Kind kindOf(const fs::path& path)
+    {
+        ++work_;
+        const auto [it, added] = kinds_.try_emplace(path.native(), Kind::None);
+        if (added) {
+            std::error_code ec;
+            const fs::file_status status = fs::status(path, ec);
+            it->second = fs::is_regular_file(status) ? Kind::File : fs::is_directory(status) ? Kind::Folder : Kind::None;
+        }
+        return it->second;
+    }
+
+    // The entry of folder whose name equals part apart from letter case, of the wanted kind; the
+    // first such name in byte order, so the answer does not depend on the order of the listing.
+    std::optional<fs::path> entryIgnoringCase(const fs::path& folder, std::string_view part, bool wantFolder)
+    {
+        const auto [it, added] = listings_.try_emplace(folder.native());
+        if (added)
+            list(folder, it->second);
+        const auto match = it->second.find(caseKey(part));
+        if (match == it->second.end())
+            return std::nullopt;
+        return wantFolder ? match->second.folder : match->second.file;
+    }
+
+    void list(const fs::path& folder, std::unordered_map<std::string, Matches>& byKey)
+    {
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec);
+        if (ec)
+            return;
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec)
+                break;
+            ++work_;
+            const std::string name = utf8FromPath(it->path().filename());
+            std::error_code kindError;
+            const bool isFolder = it->is_directory(kindError);
+            const bool isFile = !isFolder && it->is_regular_file(kindError);
+            if (!isFolder && !isFile)
+                continue;
+            std::optional<fs::path>& best = isFolder ? byKey[caseKey(name)].folder : byKey[caseKey(name)].file;
+            if (!best || name < utf8FromPath(best->filename()))
+                best = it->path();
+        }
+    }
+
+    std::optional<std::string> findOne(const std::string& folder, std::string_view name)
+    {
+        if (name.empty() || hasIllegalPathCharacters(name))
+            return std::nullopt;
+        if (name.size() >= 2 && name[1] == ':' &&
+            ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+            return std::nullopt;  // a drive letter: never relative to the object
+        const std::vector<std::string_view> parts = partsOf(name);
+        if (parts.empty())
+            return std::nullopt;
+
+        std::error_code ec;
+        fs::path current = fs::absolute(folder.empty() ? fs::path(".") : pathFromUtf8(folder), ec);
+        if (ec)
+            return std::nullopt;
+        current = current.lexically_normal();
+        if (current.has_filename() == false && current != current.root_path())
+            current = current.parent_path();  // "a/b/" -> "a/b"
+
+        // Where the file system ignores case, the name as written opens the file under any
+        // spelling; the folder's listing gives the file's own, so that one file has one name.
+        const bool listingFirst = ignoreCase();
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const std::string_view part = parts[i];
+            const bool last = i + 1 == parts.size();
+            if (isAllPeriods(part)) {
+                if (last)
+                    return std::nullopt;  // names a folder, not a file
+                for (std::size_t up = 1; up < part.size(); ++up) {
+                    if (current == current.root_path())
+                        return std::nullopt;  // above the root
+                    current = current.parent_path();
+                }
+                continue;
+            }
+            work_ += part.size() / 64;  // long parts cost their length
+            const fs::path exact = current / pathFromUtf8(part);
+            if (last) {
+                if (!listingFirst && kindOf(exact) == Kind::File)
+                    return utf8FromPath(exact);
+                if (const auto other = entryIgnoringCase(current, part, false))
+                    return utf8FromPath(*other);
+                if (listingFirst && kindOf(exact) == Kind::File)
+                    return utf8FromPath(exact);
+                return std::nullopt;
+            }
+            if (!listingFirst && kindOf(exact) == Kind::Folder)
+                current = exact;
+            else if (const auto other = entryIgnoringCase(current, part, true))
+                current = *other;
+            else if (listingFirst && kindOf(exact) == Kind::Folder)
+                current = exact;
+            else
+                return std::nullopt;  // nothing below a folder that is not there
+        }
+        return std::nullopt;
+    }
+
+    bool ignoreCase()
+    {
+        if (!ignoreCase_)
+            ignoreCase_ = fileNamesIgnoreCase();
+        return *ignoreCase_;
+    }
+
+    std::unordered_map<std::string, std::optional<std::string>> answers_;
+    std::unordered_map<fs::path::string_type, Kind> kinds_;
+    std::unordered_map<fs::path::string_type, std::unordered_map<std::string, Matches>> listings_;
+    std::optional<bool> ignoreCase_;
+    std::size_t work_ = 0;
+};
+
 
 bool sameIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -172,16 +275,17 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
 
 std::optional<std::string> findNamedFile(const std::string& folder, std::string_view name)
 {
-    const auto alternative = name.find("??");
-    if (alternative != std::string_view::npos) {
-        if (auto first = findNamedFile(folder, trimSpace(name.substr(0, alternative))))
-            return first;
-        return findNamedFile(folder, trimSpace(name.substr(alternative + 2)));
-    }
-    return findOne(folder, name);
+    NameCache cache;
+    return cache.find(folder, name);
 }
 
-std::optional<std::string> FolderFiles::find(std::string_view name) const { return findNamedFile(folder_, name); }
+FolderFiles::FolderFiles(std::string folder) : folder_(std::move(folder)), cache_(std::make_unique<NameCache>()) {}
+
+FolderFiles::~FolderFiles() = default;
+
+std::optional<std::string> FolderFiles::find(std::string_view name) const { return cache_->find(folder_, name); }
+
+std::size_t FolderFiles::work() const { return cache_->work(); }
 
 std::string FolderFiles::read(const std::string& path) const
 {

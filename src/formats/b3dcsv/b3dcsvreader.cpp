@@ -636,7 +636,7 @@ private:
         if (given(0)) {
             if (hasIllegalPathCharacters(fields_[0]))
                 problem("DaytimeTexture contains illegal characters in " + name());
-            else if (const auto path = files_.find(fields_[0]))
+            else if (const auto path = findFile(fields_[0]))
                 m.texturePath = *path;
             else
                 problem("DaytimeTexture " + shown(fields_[0]) + " could not be found in " + name());
@@ -649,11 +649,22 @@ private:
             m.nightTextureName = std::string(fields_[1]);
             if (hasIllegalPathCharacters(fields_[1]))
                 problem("NighttimeTexture contains illegal characters in " + name());
-            else if (const auto path = files_.find(fields_[1]))
+            else if (const auto path = findFile(fields_[1]))
                 m.nightTexturePath = *path;
             else if (fields_[1] != ".")  // a stray period in some published objects, ignored
                 problem("The NighttimeTexture " + shown(fields_[1]) + " could not be found in " + name());
         }
+    }
+
+    // A picture found through the seam; what the look-up took on disk comes out of the budget.
+    std::optional<std::string> findFile(std::string_view name)
+    {
+        std::optional<std::string> path = files_.find(name);
+        const std::size_t work = files_.work();
+        if (work > lookupWork_)
+            spend(work - lookupWork_);
+        lookupWork_ = work;
+        return path;
     }
 
     void text(bool) { atMost(2); }
@@ -727,6 +738,7 @@ private:
     }
 
     const ReferencedFiles& files_;
+    std::size_t lookupWork_ = 0;  // of files_, already spent
     bool b3d_;
     MeshBuilder build_;
     std::string_view name_;

@@ -986,6 +986,27 @@ TEST(B3dReaderFile, AFileThatCannotBeReadFailsWithTheFileError)
     EXPECT_EQ(test::errorOf([&] { readObjectFile(""); }), "File not found");
 }
 
+// Hostile picture names cost bounded work: a Load line of 90,000 alternatives, and 2,000 Load
+// lines of one missing picture beside thousands of files, each read once per folder.
+TEST(B3dReaderFile, PictureLookUpsOfHostileFilesStayBounded)
+{
+    ScratchDir dir;
+    for (int i = 0; i < 2000; ++i)
+        test::writeBytes(dir.file("p" + std::to_string(i) + ".png"), "");
+    std::string alternatives;
+    for (int i = 0; i < 90000; ++i)
+        alternatives += "x.png??";
+    std::string text = "[MeshBuilder]\nLoad " + alternatives + "P7.PNG\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "Load Missing.png\n";
+    const ObjectFile object = readText(text, ObjectSyntax::B3d, dir.path());
+    ASSERT_EQ(object.meshes.size(), 1u);
+    EXPECT_EQ(object.problems.size(), 2000u);
+    EXPECT_EQ(object.problems.front().message, "DaytimeTexture Missing.png could not be found in Load");
+    EXPECT_EQ(object.problems.front().line, 3) << "the last alternative is found";
+    EXPECT_EQ(object.problems.back().line, 2002);
+}
+
 TEST(B3dReaderFile, WhatIsNotAnObjectIsRefusedWithOneMessage)
 {
     ScratchDir dir;
