@@ -11,4 +11,9 @@ QStringList commandArguments(int argc, char** argv)
     return arguments;
 }
 
+std::vector<std::string> commandArgumentNames(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 }  // namespace morvel

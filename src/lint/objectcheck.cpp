@@ -1,5 +1,6 @@
 #include "lint/objectcheck.h"
 
+#include "core/textencoding.h"
 #include "core/utf8path.h"
 #include "formats/objectfiles.h"
 #include "formats/registry.h"
@@ -42,7 +43,7 @@ bool isRegularFile(const std::string& path)
 
 std::size_t ObjectCheck::errors() const
 {
-    if (outcome == Outcome::Unreadable)
+    if (outcome == Outcome::Unreadable || outcome == Outcome::WalkProblem)
         return 1;
     if (outcome == Outcome::NotRead)
         return named ? 1 : 0;
@@ -56,29 +57,68 @@ std::size_t ObjectCheck::warnings() const
                                      [](const ObjectProblem& p) { return p.severity == ProblemSeverity::Warning; }));
 }
 
+namespace {
+
+// The object files below folder (shown as prefix + their path below it) and what could not be
+// walked, unsorted.
+void walk(const std::string& root, bool named, std::vector<CheckFile>& found)
+{
+    const std::string prefix = root.ends_with('/') ? root : root + '/';
+    // Folders still to list, by their path below root ("" for root itself); a stack, not
+    // recursion, so that no depth of folders can exhaust the stack.
+    std::vector<fs::path> pending{fs::path()};
+    const fs::path base = pathFromUtf8(root);
+    while (!pending.empty()) {
+        const fs::path below = std::move(pending.back());
+        pending.pop_back();
+        const std::string shown = below.empty() ? root : prefix + utf8FromPath(below);
+        std::error_code ec;
+        fs::directory_iterator it(below.empty() ? base : base / below, ec);
+        if (ec) {
+            found.push_back({shown, named && below.empty(), "This folder cannot be read (" + ec.message() + ")"});
+            continue;
+        }
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            const fs::path name = it->path().filename();
+            const fs::path relative = below / name;
+            std::error_code kind;
+            const fs::file_status own = it->symlink_status(kind);
+            if (fs::is_symlink(own)) {
+                std::error_code target;
+                const fs::file_status status = it->status(target);
+                if (!fs::exists(status)) {
+                    found.push_back({prefix + utf8FromPath(relative), false, "This link leads to nothing"});
+                    continue;
+                }
+                if (fs::is_regular_file(status) && isObjectFileName(utf8FromPath(name)))
+                    found.push_back({prefix + utf8FromPath(relative), false, {}});
+                continue;  // a linked folder is not followed: it may lead round in a circle
+            }
+            if (fs::is_directory(own))
+                pending.push_back(relative);
+            else if (fs::is_regular_file(own) && isObjectFileName(utf8FromPath(name)))
+                found.push_back({prefix + utf8FromPath(relative), false, {}});
+        }
+        if (ec)
+            found.push_back({shown, named && below.empty(), "This folder could not be read to its end (" + ec.message() + ")"});
+    }
+}
+
+}  // namespace
+
 std::vector<CheckFile> filesToCheck(const std::vector<std::string>& paths)
 {
     std::vector<CheckFile> files;
     for (const std::string& path : paths) {
         std::error_code ec;
         if (!fs::is_directory(pathFromUtf8(path), ec)) {
-            files.push_back({path, true});
+            files.push_back({path, true, {}});
             continue;
         }
-        const std::string prefix = path.ends_with('/') ? path : path + '/';
-        std::vector<std::string> found;
-        fs::recursive_directory_iterator it(pathFromUtf8(path), ec);
-        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            std::error_code kind;
-            if (!it->is_regular_file(kind))
-                continue;
-            const std::string relative = utf8FromPath(it->path().lexically_relative(pathFromUtf8(path)));
-            if (isObjectFileName(relative))
-                found.push_back(prefix + relative);
-        }
-        std::sort(found.begin(), found.end());
-        for (std::string& file : found)
-            files.push_back({std::move(file), false});
+        std::vector<CheckFile> found;
+        walk(path, true, found);
+        std::stable_sort(found.begin(), found.end(), [](const CheckFile& a, const CheckFile& b) { return a.path < b.path; });
+        files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
     return files;
 }
@@ -88,6 +128,11 @@ ObjectCheck checkObject(const CheckFile& file, PictureChecks& pictures)
     ObjectCheck check;
     check.file = file.path;
     check.named = file.named;
+    if (!file.walkProblem.empty()) {
+        check.outcome = ObjectCheck::Outcome::WalkProblem;
+        check.failure = file.walkProblem;
+        return check;
+    }
     const ObjectFormat* format = formatOfFile(file.path);
     if (!format) {
         check.outcome = ObjectCheck::Outcome::NotRead;
@@ -110,7 +155,10 @@ ObjectCheck checkObject(const CheckFile& file, PictureChecks& pictures)
             }
         }
         const ObjectFile object = readObjectContent(file.path, bytes);
-        check.problems = object.problems;
+        // The name is kept byte for byte, but the simulator takes names as text.
+        if (!isValidUtf8(file.path))
+            check.problems.push_back({0, "The file name is not UTF-8"});
+        check.problems.insert(check.problems.end(), object.problems.begin(), object.problems.end());
         std::vector<ObjectProblem> more = pictureProblems(object, pictures);
         check.problems.insert(check.problems.end(), more.begin(), more.end());
         std::stable_sort(check.problems.begin(), check.problems.end(),
@@ -132,7 +180,8 @@ std::string reportOf(const ObjectCheck& check, bool verbose)
     switch (check.outcome) {
     case ObjectCheck::Outcome::NotRead:
         return check.file + (check.named ? ": error: not read: " : ": not read: ") + check.notReadReason + '\n';
-    case ObjectCheck::Outcome::Unreadable: return check.file + ": error: " + check.failure + '\n';
+    case ObjectCheck::Outcome::Unreadable:
+    case ObjectCheck::Outcome::WalkProblem: return check.file + ": error: " + check.failure + '\n';
     case ObjectCheck::Outcome::Checked: break;
     }
     std::string out;
@@ -153,6 +202,8 @@ std::string reportOf(const ObjectCheck& check, bool verbose)
 void CheckTotals::add(const ObjectCheck& check)
 {
     errors += check.errors();
+    if (check.outcome == ObjectCheck::Outcome::WalkProblem)
+        return;
     if (check.outcome == ObjectCheck::Outcome::NotRead) {
         ++notRead;
         const auto kind = std::find_if(notReadKinds.begin(), notReadKinds.end(),

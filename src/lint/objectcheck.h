@@ -25,7 +25,8 @@ namespace morvel {
 // One file looked at: either checked (read, perhaps with problems), unreadable, or not read
 // (no format reads it, or its format finds it is not an object).
 struct ObjectCheck {
-    enum class Outcome { Checked, Unreadable, NotRead };
+    // WalkProblem: a folder that cannot be read, a link to nothing; an error, but no file.
+    enum class Outcome { Checked, Unreadable, NotRead, WalkProblem };
     std::string file;  // as shown: as named, or below the folder named
     Outcome outcome = Outcome::Checked;
     std::string failure;  // why it could not be read
@@ -44,10 +45,13 @@ struct ObjectCheck {
 };
 
 // The files the paths stand for, in order: a file as named (also when it does not exist, to be
-// reported), a folder's object files below it in path order.
+// reported), a folder's object files below it in path order, and in that order too each folder
+// that cannot be read and each link to nothing found on the way (a problem of its own). Linked
+// folders are not followed.
 struct CheckFile {
     std::string path;
     bool named = true;
+    std::string walkProblem;  // what is wrong with the entry; empty for a file to read
 };
 std::vector<CheckFile> filesToCheck(const std::vector<std::string>& paths);
 

@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -62,7 +63,7 @@ int check(int argc, char** argv)
     // Without an application object Qt knows no program folder, where an installed Windows build
     // keeps its picture readers (imageformats/).
     QCoreApplication::addLibraryPath(QString::fromStdString(morvel::picture::detail::runningProgramFolder()));
-    const QStringList arguments = morvel::commandArguments(argc, argv);
+    const std::vector<std::string> arguments = morvel::commandArgumentNames(argc, argv);
     std::vector<std::string> paths;
     bool verbose = false;
     bool options = true;
@@ -77,7 +78,7 @@ int check(int argc, char** argv)
             std::fprintf(stderr, "morvel-view: unknown option %s with --check\n%s", arg, checkUsage().c_str());
             return 2;
         } else {
-            paths.push_back(arguments.value(i).toStdString());
+            paths.push_back(i < int(arguments.size()) ? arguments[std::size_t(i)] : std::string(arg));
         }
     }
     if (paths.empty()) {
@@ -85,13 +86,22 @@ int check(int argc, char** argv)
         return 2;
     }
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    return morvel::runObjectCheck(
+    // A report that cannot be written (a full disk) fails the check: nobody saw it pass.
+    int writeError = 0;
+    const int code = morvel::runObjectCheck(
         paths, threads,
-        [](std::string_view text) {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fflush(stdout);
+        [&](std::string_view text) {
+            if ((std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) &&
+                writeError == 0)
+                writeError = errno != 0 ? errno : EIO;
         },
         verbose);
+    if (writeError != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "morvel-view: the report could not be written (%s)\n",
+                     std::strerror(writeError != 0 ? writeError : EIO));
+        return 1;
+    }
+    return code;
 }
 
 }  // namespace

@@ -271,6 +271,95 @@ TEST(ViewerCheck, TheFolderWalkAndTheHelpTextFollowTheListOfFormats)
     EXPECT_NE(err.find("Checks each " + objectFormatNames() + " object file"), std::string::npos) << err;
 }
 
+// What the folder walk meets on the way is accounted for: a link to nothing and a folder that
+// cannot be read are errors; a name that is not UTF-8 is read byte for byte, with an error.
+TEST(ViewerCheck, EveryEntryOfAFolderIsAccountedFor)
+{
+    if (!test::kHasFifos)
+        GTEST_SKIP() << "links and names that are not UTF-8 are not made this way on " << test::kSystemName;
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("route/Sub"));
+    test::writeBytes(dir.file("route/fine.b3d"), "[MeshBuilder]\nCube 1\n");
+    test::writeBytes(dir.file("route/\xFFrail.b3d"), "[MeshBuilder]\nCube 1\n");
+    std::filesystem::create_symlink("gone.b3d", dir.file("route/link.b3d"));
+    std::filesystem::create_symlink("../fine.b3d", dir.file("route/Sub/alias.b3d"));
+    const CheckRun run = check(dir.path(), "--verbose route");
+    EXPECT_EQ(run.out, "route/Sub/alias.b3d: 1 mesh, 6 faces, 0 errors, 0 warnings\n"
+                       "route/fine.b3d: 1 mesh, 6 faces, 0 errors, 0 warnings\n"
+                       "route/link.b3d: error: This link leads to nothing\n"
+                       "route/\xFFrail.b3d: error: The file name is not UTF-8\n"
+                       "route/\xFFrail.b3d: 1 mesh, 6 faces, 1 error, 0 warnings\n"
+                       "3 files checked, 1 file with errors, 2 errors, 0 warnings\n");
+    EXPECT_EQ(run.exitCode, 1);
+    // Named, the same bytes open the same file.
+    const CheckRun named = check(dir.path(), "--verbose \"$(printf 'route/\\377rail.b3d')\"");
+    EXPECT_EQ(named.out, "route/\xFFrail.b3d: error: The file name is not UTF-8\n"
+                         "route/\xFFrail.b3d: 1 mesh, 6 faces, 1 error, 0 warnings\n"
+                         "1 file checked, 1 file with errors, 1 error, 0 warnings\n");
+
+    // Root may read any folder: as root, the check runs as a user of its own.
+    const bool root = test::runningAsRoot();
+    if (root && !std::filesystem::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "root may read any folder, and there is no setpriv to run the check as another user";
+    for (const char* path : {"", "route", "route/fine.b3d", "route/\xFFrail.b3d"})
+        std::filesystem::permissions(path[0] ? dir.file(path) : dir.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(dir.file("route/Sub"), std::filesystem::perms::none);
+    CheckRun closed;
+    closed.exitCode = test::runProgram(dir.path(), root ? "/usr/bin/setpriv" : MORVEL_VIEW,
+                                       std::string(root ? "--reuid=54321 --regid=54321 --clear-groups '" MORVEL_VIEW "' " : "") +
+                                           "--check route/Sub route",
+                                       closed.out, closed.err);
+    std::filesystem::permissions(dir.file("route/Sub"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(closed.out, "route/Sub: error: This folder cannot be read (Permission denied)\n"
+                          "route/Sub: error: This folder cannot be read (Permission denied)\n"
+                          "route/link.b3d: error: This link leads to nothing\n"
+                          "route/\xFFrail.b3d: error: The file name is not UTF-8\n"
+                          "2 files checked, 1 file with errors, 4 errors, 0 warnings\n");
+    EXPECT_EQ(closed.exitCode, 1);
+}
+
+// Where no thread can be started for it (a limit of one process for its user), the check does
+// all its work on the calling thread and gives the ordinary report, instead of ending on an abort.
+TEST(ViewerCheck, WithoutThreadsTheCheckRunsOnItsOwnThread)
+{
+    // The limit counts every process of the user: only a user of its own, which needs root's
+    // rights to become, runs nothing else.
+    if (!test::kHasFifos || !test::runningAsRoot() || !std::filesystem::exists("/usr/bin/setpriv") ||
+        !std::filesystem::exists("/usr/bin/prlimit"))
+        GTEST_SKIP() << "needs root's rights, setpriv and prlimit to run the check as a user of its own";
+    ScratchDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    std::string expected;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "o" + std::to_string(i) + ".b3d";
+        test::writeBytes(dir.file(name), "[MeshBuilder]\nCube 1\nScale 0,1,1\n");
+        std::filesystem::permissions(dir.file(name), std::filesystem::perms::all);
+        expected += "./" + name + ":3: error: X is required to be different to zero in Scale\n";
+    }
+    expected += "8 files checked, 8 files with errors, 8 errors, 0 warnings\n";
+    std::string out;
+    std::string err;
+    const int code = test::runProgram(
+        dir.path(), "/usr/bin/prlimit",
+        "--nproc=1:1 /usr/bin/setpriv --reuid=54321 --regid=54321 --clear-groups '" MORVEL_VIEW "' --check .", out, err);
+    EXPECT_EQ(out, expected) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(code, 1);
+}
+
+// A report that cannot be written is a failed check, whatever the files hold.
+TEST(ViewerCheck, AReportThatCannotBeWrittenExitsWithOne)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on " << test::kSystemName;
+    ScratchDir dir;
+    test::writeBytes(dir.file("fine.b3d"), "[MeshBuilder]\nCube 1\n");
+    const CheckRun run = check(dir.path(), "fine.b3d >/dev/full");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("the report could not be written"), std::string::npos) << run.err;
+    EXPECT_EQ(check(dir.path(), "fine.b3d >/dev/null").exitCode, 0);
+}
+
 TEST(ViewerCheck, WrongUseExitsWithTwo)
 {
     ScratchDir dir;
