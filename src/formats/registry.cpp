@@ -148,10 +148,13 @@ std::optional<std::string> notAnObject(std::string_view bytes)
     // "BM" and a header whose reserved bytes are zero: a text file does not hold those.
     if (bytes.size() >= 14 && startsWith("BM") && bytes.substr(6, 4) == std::string_view("\0\0\0\0", 4))
         return "This is a BMP picture, not an object file";
+    // Only text with NUL bytes needs its encoding told (UTF-16 and UTF-32 hold them).
+    if (bytes.find('\0') == std::string_view::npos)
+        return std::nullopt;
     const TextEncoding encoding = detectTextEncoding(bytes);
     const bool wide = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be ||
                       encoding == TextEncoding::Utf32Le || encoding == TextEncoding::Utf32Be;
-    if (!wide && bytes.find('\0') != std::string_view::npos)
+    if (!wide)
         return "This is a binary file (it holds NUL bytes), not an object file";
     return std::nullopt;
 }

@@ -793,8 +793,12 @@ const Command* findCommand(std::string_view name)
         {"DisableShadowCasting", "DisableShadowCasting", &Reader::flag},
     };
     // Every name in lower case, without brackets, to its row: one look-up a line.
-    static const std::unordered_map<std::string, const Command*> kByName = [] {
-        std::unordered_map<std::string, const Command*> byName;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static const std::unordered_map<std::string, const Command*, Hash, std::equal_to<>> kByName = [] {
+        std::unordered_map<std::string, const Command*, Hash, std::equal_to<>> byName;
         for (const Command& c : kCommands) {
             byName.emplace(lowered(withoutBrackets(c.b3d)), &c);
             byName.emplace(lowered(c.csv), &c);
@@ -809,7 +813,7 @@ const Command* findCommand(std::string_view name)
     char buffer[kLongest];
     for (std::size_t i = 0; i < name.size(); ++i)
         buffer[i] = lowerAscii(name[i]);
-    const auto it = kByName.find(std::string(buffer, name.size()));
+    const auto it = kByName.find(std::string_view(buffer, name.size()));
     return it == kByName.end() ? nullptr : it->second;
 }
 
@@ -825,11 +829,29 @@ ObjectFile readB3dCsvObject(std::string_view bytes, ObjectSyntax syntax, const R
 
 bool csvHoldsAnObject(std::string_view firstBytes)
 {
-    const std::string text = decodeText(firstBytes);
-    const std::vector<std::string_view> lines = splitLines(text);
-    for (std::size_t i = 0; i < lines.size() && i < 100; ++i)
-        if (containsIgnoringCase(lines[i], "meshbuilder"))
+    // Text in one byte a character (UTF-8 or a code page) holds the word as it is: only UTF-16
+    // and UTF-32 need decoding first.
+    const TextEncoding encoding = firstBytes.find('\0') == std::string_view::npos ? TextEncoding::Utf8
+                                                                                 : detectTextEncoding(firstBytes);
+    std::string decoded;
+    std::string_view text = firstBytes;
+    if (encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be || encoding == TextEncoding::Utf32Le ||
+        encoding == TextEncoding::Utf32Be) {
+        decoded = decodeText(firstBytes);
+        text = decoded;
+    }
+    // Lines end at CR LF, LF or CR, as splitLines() cuts them.
+    std::size_t start = 0;
+    for (int line = 0; line < 100 && start < text.size(); ++line) {
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        if (containsIgnoringCase(text.substr(start, end - start), "meshbuilder"))
             return true;
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
     return false;
 }
 
