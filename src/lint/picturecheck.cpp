@@ -39,14 +39,14 @@ std::string readPicture(const std::string& path)
 
 // The picture's size as decoded, by Qt's readers: what the viewer's scene does for every kind
 // Morvel does not decode itself.
-QImage decodeWithQt(const std::string& bytes)
+QImage decodeWithQt(const std::string& bytes, QImage into)
 {
     QImageReader::setAllocationLimit(int(picture::kMaxPixelBytes >> 20));
     QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    QImage image;
+    QImage image = std::move(into);
     if (!reader.read(&image)) {
         if (reader.error() == QImageReader::UnsupportedFormatError)
             throw Error("The file is not a picture the viewer can read");
@@ -55,7 +55,7 @@ QImage decodeWithQt(const std::string& bytes)
     return image;
 }
 
-PictureVerdict decide(const std::string& path)
+PictureVerdict decide(const std::string& path, QImage& scratch)
 {
     PictureVerdict verdict;
     try {
@@ -76,13 +76,15 @@ PictureVerdict decide(const std::string& path)
             verdict.drawingMs =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         } else {
-            image = kind ? decodePicture(bytes, *kind) : decodeWithQt(bytes);
+            image = kind ? decodePicture(bytes, *kind) : decodeWithQt(bytes, std::move(scratch));
         }
         if (image.isNull())
             throw Error("There is not enough memory for the picture");
         // The viewer holds every picture at four bytes a pixel.
         verdict.bytes = std::int64_t(image.width()) * image.height() * 4;
         verdict.ok = true;
+        if (image.sizeInBytes() <= (qsizetype{16} << 20))
+            scratch = std::move(image);
     } catch (const Error& e) {
         verdict.failure = e.what();
     } catch (const std::bad_alloc&) {
@@ -107,8 +109,18 @@ PictureVerdict PictureChecks::verdict(const std::string& path)
     }
     // Decoded outside the lock: two threads asking for one new file at once both decode it,
     // which costs less than making every other thread wait.
-    PictureVerdict verdict = decide(path);
+    QImage scratch;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!scratch_.empty()) {
+            scratch = std::move(scratch_.back());
+            scratch_.pop_back();
+        }
+    }
+    PictureVerdict verdict = decide(path, scratch);
     const std::lock_guard lock(mutex_);
+    if (!scratch.isNull())
+        scratch_.push_back(std::move(scratch));
     return done_.emplace(path, std::move(verdict)).first->second;
 }
 
