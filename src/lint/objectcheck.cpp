@@ -265,11 +265,11 @@ int runObjectCheck(const std::vector<std::string>& paths, unsigned threads,
     // The calling thread is one of them; the others only as there are files for them, and never
     // more than kMaxCheckThreads, since each holds a decoded picture at a time.
     const std::size_t wanted = std::min<std::size_t>(threads, kMaxCheckThreads);
-    const std::size_t helpers = std::clamp<std::size_t>(wanted, 1, std::max<std::size_t>(files.size(), 1)) - 1;
+    const std::size_t others = std::clamp<std::size_t>(wanted, 1, std::max<std::size_t>(files.size(), 1)) - 1;
     std::vector<std::thread> workers;
-    workers.reserve(helpers);
+    workers.reserve(others);
     try {
-        for (std::size_t t = 0; t < helpers; ++t)
+        for (std::size_t t = 0; t < others; ++t)
             workers.emplace_back(work);
     } catch (const std::system_error&) {
         // No more threads to be had: those started and this one do the work.
