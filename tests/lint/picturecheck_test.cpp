@@ -62,5 +62,12 @@ TEST(PictureCheck, ListsWhatTheViewersSceneListsForEachPictureAndBudget)
     }
 }
 
+// The check allows an object's pictures what the viewer's scene allows them.
+TEST(PictureCheck, TheBudgetIsTheViewersScene)
+{
+    EXPECT_EQ(LintPictureBudget{}.bytes, PictureBudget{}.bytes);
+    EXPECT_EQ(LintPictureBudget{}.metafileTime, PictureBudget{}.metafileTime);
+}
+
 }  // namespace
 }  // namespace morvel
