@@ -2,7 +2,7 @@
 // runs it: every core, no application object. The objects are of the sizes routes hold: half
 // B3D, half CSV, 20 to 200 faces each, most with a 64 x 64 picture (PNG or BMP, shared by forty
 // objects each) and a transparent colour; one route file among them is skipped.
-#include "viewer/objectcheck.h"
+#include "lint/objectcheck.h"
 
 #include <QDir>
 #include <QImage>
@@ -76,7 +76,7 @@ void BM_CheckFolderOf4000Objects(benchmark::State& state)
     std::size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
-        const int code = runObjectCheck({dir.path()}, threads, [&](const QString& text) { bytes += text.size(); });
+        const int code = runObjectCheck({dir.path().toStdString()}, threads, [&](std::string_view text) { bytes += text.size(); });
         if (code != 0)
             throw std::runtime_error("the objects did not check clean");
     }

@@ -1,7 +1,7 @@
 // Reading an object of 5000 faces (goal: 20 ms at most), in each syntax: ten meshes of a grid
 // of 500 textured quads with vertex normals and texture coordinates, a colour and a picture that
-// is looked up on disk.
-#include "objects/objectreader.h"
+// is looked up on disk; and an object naming one missing picture on 2,000 lines in a large folder.
+#include "formats/objectfiles.h"
 #include "support/testsupport.h"
 
 #include <benchmark/benchmark.h>
@@ -70,7 +70,25 @@ void read(benchmark::State& state, ObjectSyntax syntax)
 void BM_ReadB3d5000Faces(benchmark::State& state) { read(state, ObjectSyntax::B3d); }
 void BM_ReadCsv5000Faces(benchmark::State& state) { read(state, ObjectSyntax::Csv); }
 
+// 2,000 Load lines naming a missing picture, beside 20,000 files (28 s when every line listed
+// the folder again).
+void BM_ReadB3d2000MissingPicturesBeside20000Files(benchmark::State& state)
+{
+    const test::ScratchDir folder;
+    for (int i = 0; i < 20000; ++i)
+        std::ofstream(folder.file("f" + std::to_string(i) + ".png")) << "";
+    std::string text = "[MeshBuilder]\nCube 1\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "Load Missing.png\n";
+    for (auto _ : state) {
+        const ObjectFile object = readObject(text, folder.path(), ObjectSyntax::B3d);
+        if (object.problems.size() != 2000)
+            throw std::runtime_error("the object did not read as expected");
+    }
+}
+
 BENCHMARK(BM_ReadB3d5000Faces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadB3d2000MissingPicturesBeside20000Files)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCsv5000Faces)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,7 +10,7 @@
 // and the page faults of a cold load; beside them, decoding the 41 pictures alone and preparing
 // them alone, the two parts of the pictures' step. And an object naming one 1 KB run-length-
 // encoded 8192 x 8192 bitmap with 32 transparent colours: its time and the process's peak memory.
-#include "objects/objectreader.h"
+#include "formats/objectfiles.h"
 #include "core/bodygenerator.h"
 #include "viewer/orbitcamera.h"
 #include "viewer/scene.h"
@@ -87,7 +87,7 @@ const Scene& bodyScene()
             }
             text += line + "\n";
         }
-        Scene s = buildScene(readB3d(text, dir.path().toStdString()));
+        Scene s = buildScene(readObject(text, dir.path().toStdString(), ObjectSyntax::B3d));
         if (s.textures.size() != 11 || !s.problems.empty())
             throw std::runtime_error("the body did not load as expected");
         return s;

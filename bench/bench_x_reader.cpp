@@ -3,7 +3,7 @@
 // up on disk), in text and in binary. bytes_per_second compares with BM_ReadB3d5000Faces: X must
 // be read at least as fast per byte.
 #include "formats/x/xreader.h"
-#include "objects/filelookup.h"
+#include "formats/filelookup.h"
 #include "support/testsupport.h"
 
 #include <benchmark/benchmark.h>

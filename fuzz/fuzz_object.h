@@ -3,7 +3,7 @@
 // everything it cannot take becomes a listed problem. Whatever it keeps can be drawn: every face
 // has at least three corners on vertices of its own mesh, a normal for each corner, and corners
 // at a finite, bounded distance; the object stays within its size limits.
-#include "objects/objectreader.h"
+#include "formats/objectfiles.h"
 
 #include <cmath>
 #include <cstddef>

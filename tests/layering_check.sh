@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a part includes a header of a part above it, or when the core or the object
 # formats include Qt.
-# Order, lowest first: core, model, objects, pictures, pictures/decoder, desktop, then ui and viewer side by side.
+# Order, lowest first: core, model, the format folders (formats/b3dcsv, formats/x, formats/obj, side by side),
+# formats (the registry), pictures, pictures/decoder, lint (the check), desktop, then ui and viewer side by side.
 set -euo pipefail
 src="${1:?usage: layering_check.sh SRC_DIR}"
 cd "$src"
@@ -18,18 +19,31 @@ forbid() {  # forbid FOLDER PATTERN WHY [EXCEPT_PREFIX]
   fi
 }
 
-forbid core '#include[[:space:]]*[<"](functionscript|model|objects|pictures|desktop|ui|viewer)/' "includes a higher part"
+forbid core '#include[[:space:]]*[<"](functionscript|model|animation|formats|lint|pictures|desktop|ui|viewer)/' "includes a higher part"
 forbid core '#include[[:space:]]*<Q' "includes Qt"
-forbid functionscript '#include[[:space:]]*[<"](model|objects|pictures|desktop|ui|viewer)/' "includes a higher part"
+forbid functionscript '#include[[:space:]]*[<"](model|animation|formats|lint|pictures|desktop|ui|viewer)/' "includes a higher part"
 forbid functionscript '#include[[:space:]]*<Q' "includes Qt"
-forbid model '#include[[:space:]]*[<"](objects|pictures|desktop|ui|viewer)/' "includes a higher part"
+forbid model '#include[[:space:]]*[<"](animation|formats|lint|pictures|desktop|ui|viewer)/' "includes a higher part"
+forbid animation '#include[[:space:]]*[<"](formats|lint|pictures|desktop|ui|viewer)/' "includes a higher part"
+forbid animation '#include[[:space:]]*<Q' "includes Qt"
 forbid model '#include[[:space:]]*<Q' "includes Qt"
-forbid objects '#include[[:space:]]*[<"](pictures|desktop|ui|viewer)/' "includes a higher part"
-forbid objects '#include[[:space:]]*<Q' "includes Qt"
-forbid pictures '#include[[:space:]]*"(desktop|ui|viewer)/' "includes a higher part"
+forbid formats '#include[[:space:]]*[<"](pictures|desktop|ui|viewer)/' "includes a higher part"
+forbid formats '#include[[:space:]]*<Q' "includes Qt"
+# A format's folder knows the model, not the registry above it nor the other formats.
+for folder in formats/*/; do
+  folder=${folder%/}
+  forbid "$folder" '#include[[:space:]]*"formats/[a-z]+\.h"' "includes the formats' registry part above it"
+  for other in formats/*/; do
+    other=${other%/}
+    [ "$other" = "$folder" ] || forbid "$folder" "#include[[:space:]]*\"$other/" "includes another format's folder"
+  done
+done
+forbid pictures '#include[[:space:]]*"(lint|desktop|ui|viewer)/' "includes a higher part"
 forbid pictures '#include[[:space:]]*<QtWidgets|#include[[:space:]]*<Q(Widget|Application|MessageBox|FileDialog)>' "includes Qt Widgets"
-forbid desktop '#include[[:space:]]*"(ui|viewer|pictures/decoder)/' "includes a higher part"
-forbid ui '#include[[:space:]]*"(viewer|pictures/decoder)/' "includes a part beside it"
+forbid lint '#include[[:space:]]*"(desktop|ui|viewer|pictures/decoder)/' "includes a higher part"
+forbid lint '#include[[:space:]]*<QtWidgets|#include[[:space:]]*<Q(Widget|Application|MessageBox|FileDialog)>' "includes Qt Widgets"
+forbid desktop '#include[[:space:]]*"(lint|ui|viewer|pictures/decoder)/' "includes a higher part"
+forbid ui '#include[[:space:]]*"(lint|viewer|pictures/decoder)/' "includes a part beside it"
 forbid viewer '#include[[:space:]]*"(ui|pictures/decoder)/' "includes a part beside it"
 # Only the helper program itself uses its decoders.
 forbid pictures '#include[[:space:]]*"pictures/decoder/' "(outside decoder/) includes the helper's decoders" pictures/decoder/

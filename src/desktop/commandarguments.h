@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCommandLineParser;
 
@@ -42,5 +43,8 @@ inline constexpr int kWrongUseExitCode = 2;
 // it goes on. Needs an application object without a display (QCoreApplication) for the
 // program's name in the help.
 std::optional<int> answerStandardOptions(QCommandLineParser& parser, bool parsed);
+// The same as file names for the plain C++ parts: UTF-8 on Windows, and on other systems the
+// bytes as given, so that a name that is not UTF-8 still opens its file.
+std::vector<std::string> commandArgumentNames(int argc, char** argv);
 
 }  // namespace morvel

@@ -64,4 +64,9 @@ void showCommandLineText(const QString& text, CommandLineText kind)
     std::fflush(stream);
 }
 
+std::vector<std::string> commandArgumentNames(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 }  // namespace morvel

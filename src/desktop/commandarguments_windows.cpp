@@ -31,6 +31,14 @@ QStringList commandArguments(int argc, char** argv)
     return arguments;
 }
 
+std::vector<std::string> commandArgumentNames(int argc, char** argv)
+{
+    std::vector<std::string> names;
+    for (const QString& argument : commandArguments(argc, argv))
+        names.push_back(argument.toStdString());
+    return names;
+}
+
 }  // namespace morvel
 
 namespace morvel {

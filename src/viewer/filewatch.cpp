@@ -1,6 +1,6 @@
 #include "viewer/filewatch.h"
 
-#include "objects/filelookup.h"
+#include "formats/filelookup.h"
 
 #include <QFileInfo>
 #include <QSet>

@@ -1,18 +1,19 @@
 // morvel-view [FILE...]: shows B3D or CSV objects in 3D, together in one scene, and follows every
 // change made to them.
-// morvel-view --check PATH...: reads each object file (and each one in a folder) with its
-// pictures exactly as the viewer does, prints every problem as "FILE:LINE: error: message" or
-// "FILE:LINE: warning: message", a summary line per file and one for all; it creates no GUI
-// application and needs no display (objectcheck.h). Exit code 1 when any error was found, 2 on
-// wrong use.
+// morvel-view --check [--verbose] PATH...: reads each object file (and each one in a folder) with
+// its pictures as the viewer does, prints every problem as "FILE:LINE: error: message" or
+// "FILE:LINE: warning: message", each file not read and why, with --verbose a summary line per
+// file, and one line for all; it creates no GUI application and needs no display
+// (lint/objectcheck.h). Exit code 1 when any error was found, 2 on wrong use.
 #include "core/error.h"
 #include "desktop/commandarguments.h"
 #include "desktop/guard.h"
 #include "desktop/guardedapplication.h"
 #include "desktop/programicon.h"
+#include "formats/registry.h"
+#include "lint/objectcheck.h"
 #include "pictures/metafile_process_system.h"
 #include "pictures/picturefile.h"
-#include "viewer/objectcheck.h"
 #include "viewer/scene.h"
 #include "viewer/viewerwindow.h"
 
@@ -23,12 +24,15 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -43,8 +47,14 @@ bool asksForCheck(int argc, char** argv)
     return false;
 }
 
-constexpr const char* kCheckUsage = "usage: morvel-view --check PATH...\n"
-                                    "Checks each B3D or CSV object file, and those in each folder.\n";
+// The format names come from the one list of formats (formats/registry.h).
+std::string checkUsage()
+{
+    return "usage: morvel-view --check [--verbose] PATH...\nChecks each " + morvel::objectFormatNames() +
+           " object file, and those in each folder; --verbose also prints a line for each file.\n";
+}
+
+QString formatNames() { return QString::fromStdString(morvel::objectFormatNames()); }
 
 // The check, without any application object: toolkit start-up and exit cost more than reading a
 // file, and nothing of the toolkit's may show in the output.
@@ -54,31 +64,45 @@ int check(int argc, char** argv)
     // Without an application object Qt knows no program folder, where an installed Windows build
     // keeps its picture readers (imageformats/).
     QCoreApplication::addLibraryPath(QString::fromStdString(morvel::picture::detail::runningProgramFolder()));
-    const QStringList arguments = morvel::commandArguments(argc, argv);
-    QStringList paths;
+    const std::vector<std::string> arguments = morvel::commandArgumentNames(argc, argv);
+    std::vector<std::string> paths;
+    bool verbose = false;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (options && std::strcmp(arg, "--") == 0) {
             options = false;
         } else if (options && std::strcmp(arg, "--check") == 0) {
+        } else if (options && std::strcmp(arg, "--verbose") == 0) {
+            verbose = true;
         } else if (options && arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "morvel-view: unknown option %s with --check\n%s", arg, kCheckUsage);
+            std::fprintf(stderr, "morvel-view: unknown option %s with --check\n%s", arg, checkUsage().c_str());
             return 2;
         } else {
-            paths.append(arguments.value(i));
+            paths.push_back(i < int(arguments.size()) ? arguments[std::size_t(i)] : std::string(arg));
         }
     }
-    if (paths.isEmpty()) {
-        std::fprintf(stderr, "morvel-view: --check needs at least one file or folder\n%s", kCheckUsage);
+    if (paths.empty()) {
+        std::fprintf(stderr, "morvel-view: --check needs at least one file or folder\n%s", checkUsage().c_str());
         return 2;
     }
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    return morvel::runObjectCheck(paths, threads, [](const QString& text) {
-        const QByteArray bytes = text.toUtf8();
-        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
-        std::fflush(stdout);
-    });
+    // A report that cannot be written (a full disk) fails the check: nobody saw it pass.
+    int writeError = 0;
+    const int code = morvel::runObjectCheck(
+        paths, threads,
+        [&](std::string_view text) {
+            if ((std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) &&
+                writeError == 0)
+                writeError = errno != 0 ? errno : EIO;
+        },
+        verbose);
+    if (writeError != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "morvel-view: the report could not be written (%s)\n",
+                     std::strerror(writeError != 0 ? writeError : EIO));
+        return 1;
+    }
+    return code;
 }
 
 // Answers --help, --version and a wrong use of the command line; an exit code when the run ends
@@ -104,17 +128,19 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QCoreApplication::translate("main", "Shows a B3D or CSV object in 3D and reloads it when it changes."));
+        QCoreApplication::translate("main", "Shows a %1 object in 3D and reloads it when it changes.").arg(formatNames()));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption checkOption(
         "check", QCoreApplication::translate("main", "Reads each FILE, and each object file in each folder, as the "
                                                      "viewer does and lists its problems as FILE:LINE: error: message "
-                                                     "or FILE:LINE: warning: message, without a window. Exits with 1 "
-                                                     "when any error was found."));
+                                                     "or FILE:LINE: warning: message, and each file it did not read "
+                                                     "and why, without a window; with --verbose also a line for each "
+                                                     "file. Exits with 1 when any error was found."));
     parser.addOption(checkOption);
-    parser.addPositionalArgument("file", QCoreApplication::translate("main", "The object files to show together (B3D or CSV)."),
-                                 "[FILE...]");
+    parser.addPositionalArgument(
+        "file", QCoreApplication::translate("main", "The object files to show together (%1).").arg(formatNames()),
+        "[FILE...]");
     // Help, version and wrong use are answered before the window's application object exists,
     // which would connect to the display; the toolkit's own options are set aside for it.
     if (const std::optional<int> exitCode = answerWithoutWindow(parser, helpOption, versionOption, argc, argv))

@@ -423,14 +423,6 @@ bool keyTexture(QImage& picture, const std::optional<ObjectColor>& key)
     return !picture.isNull();
 }
 
-QImage loadTexture(const QString& path, const std::optional<ObjectColor>& key)
-{
-    QImage image = decodeTextureFile(path);
-    if (!keyTexture(image, key))
-        throw Error("There is not enough memory for the picture");
-    return image;
-}
-
 Scene buildScene(const ObjectFile& object, const PictureBudget& budget)
 {
     std::vector<PendingScene::Picture> pictures;

@@ -3,7 +3,7 @@
 // the renderer. Built from the core reader's result; picture loading happens here, on the Qt side.
 
 #include "core/filestamp.h"
-#include "objects/objectreader.h"
+#include "formats/objectfiles.h"
 
 #include <QColor>
 #include <QImage>
@@ -100,9 +100,6 @@ QImage decodeTextureFile(const QString& path);
 // picture with every pixel of colour key made fully transparent, premultiplied; in place.
 // False when there was no memory for the conversion (picture is then null).
 bool keyTexture(QImage& picture, const std::optional<ObjectColor>& key);
-
-// The picture at path with every pixel of colour key made fully transparent.
-QImage loadTexture(const QString& path, const std::optional<ObjectColor>& key);
 
 // Loads every picture the object names, each file decoded once whatever its transparent
 // colours, several files at once. A face is textured when its mesh's daytime picture loaded; a

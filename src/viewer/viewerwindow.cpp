@@ -5,6 +5,7 @@
 #include "desktop/guard.h"
 #include "desktop/programicon.h"
 #include "desktop/responsivewait.h"
+#include "formats/registry.h"
 #include "viewer/scene.h"
 #include "viewer/viewwidget.h"
 
@@ -90,7 +91,9 @@ struct ObjectRead {
 
 QStringList objectFileFilters()
 {
-    return {ViewerWindow::tr("B3D and CSV objects (*.b3d *.csv)"), ViewerWindow::tr("All files (*)")};
+    return {ViewerWindow::tr("%1 objects (%2)")
+                .arg(QString::fromStdString(objectFormatNames(" and ")), QString::fromStdString(objectFilePatterns())),
+            ViewerWindow::tr("All files (*)")};
 }
 
 }  // namespace

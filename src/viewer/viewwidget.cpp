@@ -1,6 +1,7 @@
 #include "viewer/viewwidget.h"
 
 #include "desktop/guard.h"
+#include "formats/registry.h"
 #include "viewer/scene.h"
 
 #include <QKeyEvent>
@@ -45,7 +46,7 @@ bool isWalkKey(int key)
 }  // namespace
 
 ViewWidget::ViewWidget(QWidget* parent)
-    : QWidget(parent), placeholder_(tr("Open a B3D or CSV object with File > Open, or drop one here"))
+    : QWidget(parent), placeholder_(tr("Open a %1 object with File > Open, or drop one here").arg(QString::fromStdString(objectFormatNames())))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Clicks and the wheel give it the keyboard, so that the keys work as soon as the view is used.

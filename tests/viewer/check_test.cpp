@@ -1,5 +1,6 @@
 // morvel-view --check, run as the built program with no display: what it prints and its exit code.
 #include "core/wholefile.h"
+#include "formats/registry.h"
 #include "support/pipefeeder.h"
 #include "support/testsupport.h"
 
@@ -76,15 +77,19 @@ TEST(ViewerCheck, AGoodObjectPrintsItsSummaryAndExitsWithZero)
                                           "Transparent 0,0,255\r\n");
     test::writeBytes(dir.file("post.csv"), "CreateMeshBuilder\nCube,0.1,2,0.1\nSetColor,200,0,0\n"
                                            "CreateMeshBuilder\nCylinder,8,0.2,0.2,0.5\n");
-    const CheckRun run = check(dir.path(), "car.b3d post.csv");
+    const CheckRun run = check(dir.path(), "--verbose car.b3d post.csv");
     EXPECT_EQ(run.out, "car.b3d: 1 mesh, 1 face, 0 errors, 0 warnings\n"
                        "post.csv: 2 meshes, 16 faces, 0 errors, 0 warnings\n"
                        "2 files checked, 0 files with errors, 0 errors, 0 warnings\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);
+    // Without --verbose a clean check is its last line alone.
+    const CheckRun quiet = check(dir.path(), "car.b3d post.csv");
+    EXPECT_EQ(quiet.out, "2 files checked, 0 files with errors, 0 errors, 0 warnings\n");
+    EXPECT_EQ(quiet.exitCode, 0);
 }
 
-TEST(ViewerCheck, AFolderIsWalkedForObjectFilesAndARouteFileIsSkipped)
+TEST(ViewerCheck, AFolderIsWalkedForObjectFilesAndARouteFileIsListedAsNotRead)
 {
     ScratchDir dir;
     std::filesystem::create_directories(dir.file("route/Objects/Signals"));
@@ -94,25 +99,28 @@ TEST(ViewerCheck, AFolderIsWalkedForObjectFilesAndARouteFileIsSkipped)
     test::writeBytes(dir.file("route/main.csv"), "With Route\n.Gauge 1435\nWith Track\n.Rail 0;1\n");
     test::writeBytes(dir.file("route/readme.txt"), "not looked at");
 
-    const CheckRun run = check(dir.path(), "route");
+    const CheckRun run = check(dir.path(), "--verbose route");
     EXPECT_EQ(run.out, "route/Objects/Post.CSV:3: warning: The command SetBillboard is not supported\n"
                        "route/Objects/Post.CSV: 1 mesh, 6 faces, 0 errors, 1 warning\n"
                        "route/Objects/Signals/wall.B3D:6: error: Y is required to be different to zero in Scale\n"
                        "route/Objects/Signals/wall.B3D:6: error: Z is required to be different to zero in Scale\n"
                        "route/Objects/Signals/wall.B3D: 1 mesh, 1 face, 2 errors, 0 warnings\n"
-                       "2 files checked, 1 file with errors, 2 errors, 1 warning, 1 CSV file skipped (not an "
+                       "route/main.csv: not read: not an object file (no MeshBuilder in its first 100 lines)\n"
+                       "2 files checked, 1 file with errors, 2 errors, 1 warning, 1 file not read (1 not an "
                        "object file)\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 1);
 
-    // Warnings alone pass; a route file named on its own says why it is skipped.
-    const CheckRun warnings = check(dir.path(), "route/Objects/Post.CSV route/main.csv");
+    // Warnings alone pass; a route file named on its own is not read, which is an error.
+    const CheckRun warnings = check(dir.path(), "route/Objects/Post.CSV");
     EXPECT_EQ(warnings.out, "route/Objects/Post.CSV:3: warning: The command SetBillboard is not supported\n"
-                            "route/Objects/Post.CSV: 1 mesh, 6 faces, 0 errors, 1 warning\n"
-                            "route/main.csv: skipped: not an object file (no MeshBuilder in its first 100 lines)\n"
-                            "1 file checked, 0 files with errors, 0 errors, 1 warning, 1 CSV file skipped (not an "
-                            "object file)\n");
+                            "1 file checked, 0 files with errors, 0 errors, 1 warning\n");
     EXPECT_EQ(warnings.exitCode, 0);
+    const CheckRun named = check(dir.path(), "route/main.csv");
+    EXPECT_EQ(named.out, "route/main.csv: error: not read: not an object file (no MeshBuilder in its first 100 lines)\n"
+                         "0 files checked, 0 files with errors, 1 error, 0 warnings, 1 file not read (1 not an object "
+                         "file)\n");
+    EXPECT_EQ(named.exitCode, 1);
 }
 
 TEST(ViewerCheck, ProblemsAreErrorsWithFileAndLineAndTheExitCodeIsOne)
@@ -141,9 +149,7 @@ TEST(ViewerCheck, ProblemsAreErrorsWithFileAndLineAndTheExitCodeIsOne)
                    "odd.b3d:7: warning: The command Colour is not supported\n"
                    "odd.b3d:8: error: Cannot load the texture \"broken.bmp\": ...\n"
                    "odd.b3d:10: error: DaytimeTexture gone.bmp could not be found in Load\n"
-                   "odd.b3d: 2 meshes, 1 face, 3 errors, 1 warning\n"
                    "missing.b3d: error: File not found\n"
-                   "fine.b3d: 1 mesh, 6 faces, 0 errors, 0 warnings\n"
                    "picture.b3d: error: This is a PNG picture, not an object file\n"
                    "4 files checked, 3 files with errors, 5 errors, 1 warning\n");
     EXPECT_EQ(run.err, "");
@@ -169,7 +175,7 @@ TEST(ViewerCheck, TexturedObjectsCheckedOnManyThreadsEndCleanlyEveryTime)
     expected += "6 files checked, 0 files with errors, 0 errors, 0 warnings\n";
     for (int run = 0; run < 12; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1));
-        const CheckRun checked = check(dir.path(), names);
+        const CheckRun checked = check(dir.path(), "--verbose " + names);
         ASSERT_EQ(checked.out, expected);
         ASSERT_EQ(checked.err, "");
         ASSERT_EQ(checked.exitCode, 0);
@@ -201,6 +207,159 @@ TEST(ViewerCheck, APipeThatKeepsTheReadWaitingIsAnErrorWithinTheDeadline)
     }
 }
 
+// Every file named or found is read or listed with the reason it was not; the last line counts
+// each kind; one named and not read is an error.
+TEST(ViewerCheck, NoFileIsPassedOverInSilence)
+{
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("train/Bogies"));
+    test::writeBytes(dir.file("train/car.b3d"), "[MeshBuilder]\nCube 1\n");
+    test::writeBytes(dir.file("train/Bogies/front.animated"), "[Object]\nStates = bogie.b3d\n");
+    test::writeBytes(dir.file("train/Bogies/rear.ANIMATED"), "[Object]\nStates = bogie.b3d\n");
+    test::writeBytes(dir.file("train/route.csv"), "With Route\n");
+    test::writeBytes(dir.file("train/train.dat"), "not an object kind: not looked at");
+    const CheckRun found = check(dir.path(), "train");
+    EXPECT_EQ(found.out, "train/Bogies/front.animated: not read: an animated object: not read yet\n"
+                         "train/Bogies/rear.ANIMATED: not read: an animated object: not read yet\n"
+                         "train/route.csv: not read: not an object file (no MeshBuilder in its first 100 lines)\n"
+                         "1 file checked, 0 files with errors, 0 errors, 0 warnings, 3 files not read (2 animated "
+                         "objects not read yet, 1 not an object file)\n");
+    EXPECT_EQ(found.exitCode, 0);
+
+    const CheckRun named = check(dir.path(), "train/car.b3d train/Bogies/front.animated train/train.dat");
+    EXPECT_EQ(named.out, "train/Bogies/front.animated: error: not read: an animated object: not read yet\n"
+                         "train/train.dat: error: not read: not an object file (Morvel reads " +
+                             objectFormatNames(" and ") + " objects)\n"
+                         "1 file checked, 0 files with errors, 2 errors, 0 warnings, 2 files not read (1 animated "
+                         "object not read yet, 1 not an object file)\n");
+    EXPECT_EQ(named.exitCode, 1);
+}
+
+// The folder walk, the help texts and the registry agree: a file of every format's extension is
+// looked at, in any letter case, and the help names every format.
+TEST(ViewerCheck, TheFolderWalkAndTheHelpTextFollowTheListOfFormats)
+{
+    ScratchDir dir;
+    std::string expected;
+    for (const ObjectFormat* format : objectFormats()) {
+        for (const std::string_view extension : format->extensions()) {
+            std::string upper(extension);
+            for (char& c : upper)
+                c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            for (const std::string& name : {"a." + std::string(extension), "b." + upper}) {
+                test::writeBytes(dir.file(name), "");
+                expected += name + '\n';
+            }
+        }
+    }
+    test::writeBytes(dir.file("c.txt"), "");
+    const CheckRun run = check(dir.path(), "--verbose .");
+    std::string listed;
+    for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = run.out.substr(start, end - start);
+        if (line.starts_with("./"))
+            listed += line.substr(2, line.find(':') - 2) + '\n';
+    }
+    EXPECT_EQ(listed.size(), expected.size()) << run.out;
+    for (std::size_t start = 0, end; (end = expected.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_NE(listed.find(expected.substr(start, end - start) + '\n'), std::string::npos) << run.out;
+    EXPECT_EQ(listed.find("c.txt"), std::string::npos);
+
+    std::string help;
+    std::string err;
+    ASSERT_EQ(test::runProgram(dir.path(), MORVEL_VIEW, "--check --bogus", help, err), 2);
+    EXPECT_NE(err.find("Checks each " + objectFormatNames() + " object file"), std::string::npos) << err;
+}
+
+// What the folder walk meets on the way is accounted for: a link to nothing and a folder that
+// cannot be read are errors; a name that is not UTF-8 is read byte for byte, with an error.
+TEST(ViewerCheck, EveryEntryOfAFolderIsAccountedFor)
+{
+    if (!test::kHasFifos)
+        GTEST_SKIP() << "links and names that are not UTF-8 are not made this way on " << test::kSystemName;
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("route/Sub"));
+    test::writeBytes(dir.file("route/fine.b3d"), "[MeshBuilder]\nCube 1\n");
+    test::writeBytes(dir.file("route/\xFFrail.b3d"), "[MeshBuilder]\nCube 1\n");
+    std::filesystem::create_symlink("gone.b3d", dir.file("route/link.b3d"));
+    std::filesystem::create_symlink("../fine.b3d", dir.file("route/Sub/alias.b3d"));
+    const CheckRun run = check(dir.path(), "--verbose route");
+    EXPECT_EQ(run.out, "route/Sub/alias.b3d: 1 mesh, 6 faces, 0 errors, 0 warnings\n"
+                       "route/fine.b3d: 1 mesh, 6 faces, 0 errors, 0 warnings\n"
+                       "route/link.b3d: error: This link leads to nothing\n"
+                       "route/\xFFrail.b3d: error: The file name is not UTF-8\n"
+                       "route/\xFFrail.b3d: 1 mesh, 6 faces, 1 error, 0 warnings\n"
+                       "3 files checked, 1 file with errors, 2 errors, 0 warnings\n");
+    EXPECT_EQ(run.exitCode, 1);
+    // Named, the same bytes open the same file.
+    const CheckRun named = check(dir.path(), "--verbose \"$(printf 'route/\\377rail.b3d')\"");
+    EXPECT_EQ(named.out, "route/\xFFrail.b3d: error: The file name is not UTF-8\n"
+                         "route/\xFFrail.b3d: 1 mesh, 6 faces, 1 error, 0 warnings\n"
+                         "1 file checked, 1 file with errors, 1 error, 0 warnings\n");
+
+    // Root may read any folder: as root, the check runs as a user of its own.
+    const bool root = test::runningAsRoot();
+    if (root && !std::filesystem::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "root may read any folder, and there is no setpriv to run the check as another user";
+    for (const char* path : {"", "route", "route/fine.b3d", "route/\xFFrail.b3d"})
+        std::filesystem::permissions(path[0] ? dir.file(path) : dir.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(dir.file("route/Sub"), std::filesystem::perms::none);
+    CheckRun closed;
+    closed.exitCode = test::runProgram(dir.path(), root ? "/usr/bin/setpriv" : MORVEL_VIEW,
+                                       std::string(root ? "--reuid=54321 --regid=54321 --clear-groups '" MORVEL_VIEW "' " : "") +
+                                           "--check route/Sub route",
+                                       closed.out, closed.err);
+    std::filesystem::permissions(dir.file("route/Sub"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(closed.out, "route/Sub: error: This folder cannot be read (Permission denied)\n"
+                          "route/Sub: error: This folder cannot be read (Permission denied)\n"
+                          "route/link.b3d: error: This link leads to nothing\n"
+                          "route/\xFFrail.b3d: error: The file name is not UTF-8\n"
+                          "2 files checked, 1 file with errors, 4 errors, 0 warnings\n");
+    EXPECT_EQ(closed.exitCode, 1);
+}
+
+// Where no thread can be started for it (a limit of one process for its user), the check does
+// all its work on the calling thread and gives the ordinary report, instead of ending on an abort.
+TEST(ViewerCheck, WithoutThreadsTheCheckRunsOnItsOwnThread)
+{
+    // The limit counts every process of the user: only a user of its own, which needs root's
+    // rights to become, runs nothing else.
+    if (!test::kHasFifos || !test::runningAsRoot() || !std::filesystem::exists("/usr/bin/setpriv") ||
+        !std::filesystem::exists("/usr/bin/prlimit"))
+        GTEST_SKIP() << "needs root's rights, setpriv and prlimit to run the check as a user of its own";
+    ScratchDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    std::string expected;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "o" + std::to_string(i) + ".b3d";
+        test::writeBytes(dir.file(name), "[MeshBuilder]\nCube 1\nScale 0,1,1\n");
+        std::filesystem::permissions(dir.file(name), std::filesystem::perms::all);
+        expected += "./" + name + ":3: error: X is required to be different to zero in Scale\n";
+    }
+    expected += "8 files checked, 8 files with errors, 8 errors, 0 warnings\n";
+    std::string out;
+    std::string err;
+    const int code = test::runProgram(
+        dir.path(), "/usr/bin/prlimit",
+        "--nproc=1:1 /usr/bin/setpriv --reuid=54321 --regid=54321 --clear-groups '" MORVEL_VIEW "' --check .", out, err);
+    EXPECT_EQ(out, expected) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(code, 1);
+}
+
+// A report that cannot be written is a failed check, whatever the files hold.
+TEST(ViewerCheck, AReportThatCannotBeWrittenExitsWithOne)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on " << test::kSystemName;
+    ScratchDir dir;
+    test::writeBytes(dir.file("fine.b3d"), "[MeshBuilder]\nCube 1\n");
+    const CheckRun run = check(dir.path(), "fine.b3d >/dev/full");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("the report could not be written"), std::string::npos) << run.err;
+    EXPECT_EQ(check(dir.path(), "fine.b3d >/dev/null").exitCode, 0);
+}
+
 TEST(ViewerCheck, WrongUseExitsWithTwo)
 {
     ScratchDir dir;
@@ -208,12 +367,12 @@ TEST(ViewerCheck, WrongUseExitsWithTwo)
         SCOPED_TRACE(arguments);
         const CheckRun run = check(dir.path(), arguments);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("usage: morvel-view --check PATH..."), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("usage: morvel-view --check [--verbose] PATH..."), std::string::npos) << run.err;
         EXPECT_EQ(run.exitCode, 2);
     }
     // "--" ends the options: a file may start with a dash.
     test::writeBytes(dir.file("-odd.b3d"), "[MeshBuilder]\nCube 1\n");
-    const CheckRun dashed = check(dir.path(), "-- -odd.b3d");
+    const CheckRun dashed = check(dir.path(), "--verbose -- -odd.b3d");
     EXPECT_EQ(dashed.out, "-odd.b3d: 1 mesh, 6 faces, 0 errors, 0 warnings\n"
                           "1 file checked, 0 files with errors, 0 errors, 0 warnings\n");
     EXPECT_EQ(dashed.exitCode, 0);

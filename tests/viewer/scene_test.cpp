@@ -1,5 +1,5 @@
 // The scene the renderer gets from an object: per face and per corner what the file says.
-#include "objects/objectreader.h"
+#include "formats/objectfiles.h"
 #include "support/testsupport.h"
 #include "viewer/scene.h"
 

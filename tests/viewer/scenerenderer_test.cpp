@@ -1,4 +1,4 @@
-#include "objects/objectreader.h"
+#include "formats/objectfiles.h"
 #include "core/bodygenerator.h"
 #include "viewer/orbitcamera.h"
 #include "viewer/scene.h"
@@ -589,7 +589,7 @@ TEST(SceneRenderer, TheFirstViewFramesTheWholeBodyFromTheFrontLeftAbove)
 {
     StringOutput out;
     WriteBody(out, {"1,8", "1,4", "4,2", "", "0,9", "1,2", "2", "0,8", "1,2", "1", "0,9", "1", "0,3"}, SideTable{});
-    const Scene scene = buildScene(readB3d(out.text(), ""));
+    const Scene scene = buildScene(readObject(out.text(), "", ObjectSyntax::B3d));
     ASSERT_EQ(scene.faces.size(), 11u);
     OrbitCamera camera;
     camera.frame(scene.center(), scene.radius());

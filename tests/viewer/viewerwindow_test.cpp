@@ -145,6 +145,7 @@ TEST(ViewerWindow, TheTitleNamesTheFileWhoseModelIsShownWithItsProblems)
     generate(dir.file("body.b3d"), "4,2");
     test::writeBytes(dir.file("broken.b3d"), "[MeshBuilder]\nFace 0,1,2\n");
     test::writeBytes(dir.file("empty.b3d"), "; nothing but a comment\n");
+    test::writeBytes(dir.file("bogie.animated"), "[Object]\nStates = bogie.b3d\n");
     struct Step {
         const char* file;
         std::size_t faces;  // shown
@@ -158,6 +159,8 @@ TEST(ViewerWindow, TheTitleNamesTheFileWhoseModelIsShownWithItsProblems)
         {"missing.b3d", 0, 0, "Cannot read missing.b3d: File not found"},
         {"broken.b3d", 0, 1, "broken.b3d: 0 faces, 1 problem (listed below)"},
         {"empty.b3d", 0, 0, "empty.b3d: 0 faces"},
+        // One clear message for a file that no format reads, never an empty model.
+        {"bogie.animated", 0, 0, "Cannot read bogie.animated: This is an animated object: not read yet"},
     };
     ViewerWindow window;
     window.show();

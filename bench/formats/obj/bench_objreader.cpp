@@ -5,7 +5,7 @@
 // and a picture) read by the B3D reader, for the figure per byte.
 #include "formats/obj/memoryfiles.h"
 #include "formats/obj/objreader.h"
-#include "objects/objectreader.h"
+#include "formats/objectfiles.h"
 #include "support/testsupport.h"
 
 #include <benchmark/benchmark.h>

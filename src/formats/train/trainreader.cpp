@@ -2,7 +2,7 @@
 
 #include "core/textencoding.h"
 #include "formats/train/xmltree.h"
-#include "objects/loosenumber.h"
+#include "model/loosenumber.h"
 
 #include <algorithm>
 #include <cmath>

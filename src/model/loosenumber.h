@@ -36,7 +36,20 @@ std::optional<int> parseLooseByte(std::string_view text);
 bool isUnicodeSpace(char32_t c);
 
 // The text without white space at either end.
-std::string_view trimSpace(std::string_view text);
+std::string_view trimUnicodeSpace(std::string_view text);
+inline std::string_view trimSpace(std::string_view text)
+{
+    // ASCII at either end is told here (nearly every field of every file); anything else by
+    // decoding.
+    const auto asciiSpace = [](unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D); };
+    while (!text.empty() && asciiSpace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && asciiSpace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    if (text.empty() || (static_cast<unsigned char>(text.front()) < 0x80 && static_cast<unsigned char>(text.back()) < 0x80))
+        return text;
+    return trimUnicodeSpace(text);
+}
 
 // The text with every white-space character taken out.
 std::string withoutSpace(std::string_view text);

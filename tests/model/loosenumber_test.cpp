@@ -1,4 +1,8 @@
-#include "objects/loosenumber.h"
+#include "model/loosenumber.h"
+
+#include <charconv>
+#include <cmath>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +106,39 @@ TEST(LooseNumber, WhiteSpaceIsUnicodeWhiteSpace)
     EXPECT_EQ(trimSpace("\xC3\xA9"), "\xC3\xA9");  // é is a letter
     EXPECT_EQ(trimSpace(" \xE3\x80\x80 "), "");
     EXPECT_EQ(withoutSpace(" 1 \t2\xE2\x80\xAF" "3 "), "123");
+}
+
+}  // namespace
+}  // namespace morvel
+
+namespace morvel {
+namespace {
+
+// Plain decimals are read without the general path: each must come out exactly as the correctly
+// rounded value of its text (what std::from_chars gives), for every length and place of the point.
+TEST(LooseNumber, PlainDecimalsReadAsTheirCorrectlyRoundedValue)
+{
+    std::mt19937_64 random(27);
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + int(random() % 17);
+        std::string text = random() % 3 == 0 ? "-" : random() % 5 == 0 ? "+" : "";
+        const int point = int(random() % (digits + 2)) - 1;  // -1: no point
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                text += '.';
+            text += char('0' + random() % 10);
+        }
+        if (point == digits)
+            text += '.';
+        SCOPED_TRACE(text);
+        double expected = 0;
+        const std::size_t sign = text[0] == '+' ? 1 : 0;
+        std::from_chars(text.data() + sign, text.data() + text.size(), expected);
+        const std::optional<double> read = parseLooseDouble(text);
+        ASSERT_TRUE(read.has_value());
+        ASSERT_EQ(*read, expected);
+        ASSERT_EQ(std::signbit(*read), std::signbit(expected));
+    }
 }
 
 }  // namespace

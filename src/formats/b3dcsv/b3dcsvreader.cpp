@@ -1,22 +1,18 @@
-#include "objects/objectreader.h"
+#include "formats/b3dcsv/b3dcsvreader.h"
 
-#include "core/error.h"
-#include "objects/filelookup.h"
-#include "objects/loosenumber.h"
 #include "core/textencoding.h"
 #include "core/textfile.h"
 #include "core/utf8.h"
-#include "core/utf8path.h"
-#include "core/wholefile.h"
+#include "model/loosenumber.h"
+#include "model/meshbuilder.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <filesystem>
 #include <numbers>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace morvel {
@@ -85,29 +81,14 @@ std::string shown(std::string_view text)
     return out;
 }
 
-double dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Point3 scaled(const Point3& a, double f) { return {a.x * f, a.y * f, a.z * f}; }
-Point3 plus(const Point3& a, const Point3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3 minus(const Point3& a, const Point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3 cross(const Point3& a, const Point3& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-bool isZero(const Point3& a) { return a.x == 0 && a.y == 0 && a.z == 0; }
-
-// The vector at length 1; the zero vector stays as it is.
+// The vector at length 1; the zero vector and vectors that cannot be measured give (0, 0, 0).
 Point3 normalized(const Point3& a)
 {
-    const double length = std::sqrt(dot(a, a));
+    const double length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
     if (length == 0 || !std::isfinite(length))
-        return isZero(a) ? a : Point3{};
-    return scaled(a, 1 / length);
-}
-
-// Turns p about the unit axis by angle (radians), right-handed.
-Point3 rotated(const Point3& p, const Point3& axis, double cosine, double sine)
-{
-    return plus(plus(scaled(p, cosine), scaled(cross(axis, p), sine)), scaled(axis, dot(axis, p) * (1 - cosine)));
+        return a.x == 0 && a.y == 0 && a.z == 0 ? a : Point3{};
+    const double inverse = 1 / length;
+    return {a.x * inverse, a.y * inverse, a.z * inverse};
 }
 
 // Arguments one line may have; a face's corners are the most any command takes.
@@ -203,25 +184,18 @@ std::string_view withoutBrackets(std::string_view name)
     return trimSpace(name);
 }
 
-// Vertices farther out than this cannot be drawn sensibly; a face on one is left out.
-constexpr double kFarAway = 1e9;
-
-// Work one file may take, counted in vertices and corners moved; the longest real objects need a
-// small fraction of it.
-constexpr std::size_t kWorkBudget = std::size_t{1} << 24;
-
 class Reader {
     friend const Command* findCommand(std::string_view name);
 
 public:
-    Reader(std::string folder, ObjectSyntax syntax) : folder_(std::move(folder)), b3d_(syntax == ObjectSyntax::B3d) {}
+    Reader(const ReferencedFiles& files, ObjectSyntax syntax) : files_(files), b3d_(syntax == ObjectSyntax::B3d) {}
 
     // Line by line as splitLines() cuts them, without holding them all.
     void read(std::string_view text)
     {
         int number = 0;
         std::size_t start = 0;
-        while (start < text.size() && !stopped_) {
+        while (start < text.size() && !build_.stopped()) {
             std::size_t end = start;
             while (end < text.size() && text[end] != '\n' && text[end] != '\r')
                 ++end;
@@ -232,17 +206,16 @@ public:
                 ++end;
             start = end + 1;
         }
-        finish();
     }
 
-    ObjectFile take() { return std::move(object_); }
+    ObjectFile take() { return build_.finish(); }
 
 private:
     // ---- lines -------------------------------------------------------------------------------
 
     void line(int number, std::string_view raw)
     {
-        line_ = number;
+        build_.setLine(number);
         if (!spend(1))
             return;
         split_.number = number;
@@ -331,12 +304,7 @@ private:
 
     void problem(std::string message, ProblemSeverity severity = ProblemSeverity::Error)
     {
-        if (object_.problems.size() < kMaxListedProblems)
-            object_.problems.push_back({line_, std::move(message), severity});
-        else if (severity == ProblemSeverity::Error)
-            ++unlistedErrors_;
-        else
-            ++unlistedWarnings_;
+        build_.problem(std::move(message), severity);
     }
 
     void warning(std::string message) { problem(std::move(message), ProblemSeverity::Warning); }
@@ -383,57 +351,19 @@ private:
         return onInvalid;
     }
 
-    // Takes n units of the work budget; false (once with a problem, and reading stops) when it is
-    // spent.
-    bool spend(std::size_t n)
-    {
-        if (stopped_)
-            return false;
-        if (n <= work_) {
-            work_ -= n;
-            return true;
-        }
-        problem("The object needs too much work to read; the rest of it is left out");
-        stopped_ = true;
-        return false;
-    }
+    bool spend(std::size_t n) { return build_.spend(n); }
 
     // ---- meshes ------------------------------------------------------------------------------
 
-    // The mesh being built; a file may start without "[MeshBuilder]", and its first mesh then
-    // starts at its first command.
-    ObjectMesh& mesh()
-    {
-        if (object_.meshes.empty()) {
-            ObjectMesh first;
-            first.line = line_;
-            object_.meshes.push_back(std::move(first));
-            implicitMesh_ = true;
-        }
-        return object_.meshes.back();
-    }
+    ObjectMesh& mesh() { return build_.mesh(); }
 
     void meshBuilder(bool)
     {
         atMostNone();
-        dropEmptyImplicitMesh();
-        if (object_.meshes.size() >= kMaxObjectMeshes) {
-            // Each mesh costs memory even when empty: a file of nothing but "[MeshBuilder]"
-            // lines would otherwise take many times its size.
-            problem("The object has more than " + std::to_string(kMaxObjectMeshes) +
-                    " meshes; the rest of it is left out");
-            stopped_ = true;
+        if (!build_.startMesh())
             return;
-        }
-        ObjectMesh next;
-        next.line = line_;
-        object_.meshes.push_back(std::move(next));
-        implicitMesh_ = false;
         sawMeshBuilder_ = true;
-        vertexNormals_.clear();
         face2Keys_.clear();
-        newFaceColor_ = ObjectColor{255, 255, 255, 255};
-        newFaceEmissive_ = ObjectColor{0, 0, 0, 255};
         lightMap_ = false;
     }
 
@@ -452,48 +382,6 @@ private:
             warning("0 arguments are expected in " + name());
     }
 
-    void dropEmptyImplicitMesh()
-    {
-        if (implicitMesh_ && object_.meshes.size() == 1 && object_.meshes[0].vertices.empty() &&
-            object_.meshes[0].faces.empty())
-            object_.meshes.clear();
-        implicitMesh_ = false;
-    }
-
-    bool roomFor(std::size_t vertices, std::size_t corners)
-    {
-        if (vertexCount_ + vertices <= kMaxObjectVertices && cornerCount_ + corners <= kMaxObjectFaceCorners)
-            return true;
-        if (!full_)
-            problem("The object is too large (more than " + std::to_string(kMaxObjectVertices) + " vertices or " +
-                    std::to_string(kMaxObjectFaceCorners) + " face corners); the rest of its geometry is left out");
-        full_ = true;
-        return false;
-    }
-
-    void addVertex(ObjectMesh& m, const Point3& p, const Point3& normal)
-    {
-        m.vertices.push_back(p);
-        m.texCoords.emplace_back();
-        vertexNormals_.push_back(normal);
-        ++vertexCount_;
-    }
-
-    ObjectFace newFace(std::vector<int> indices, bool twoSided)
-    {
-        ObjectFace f;
-        f.normals.reserve(indices.size());
-        for (const int index : indices)
-            f.normals.push_back(vertexNormals_[static_cast<std::size_t>(index)]);
-        f.indices = std::move(indices);
-        f.twoSided = twoSided;
-        f.color = newFaceColor_;
-        f.emissive = newFaceEmissive_;
-        f.line = line_;
-        cornerCount_ += f.indices.size();
-        return f;
-    }
-
     // ---- geometry ----------------------------------------------------------------------------
 
     // Vertices before any "[MeshBuilder]" go into a first mesh of their own.
@@ -509,9 +397,9 @@ private:
         atMost(6);
         const Point3 p{number(0, "vX", 0, 0), number(1, "vY", 0, 0), number(2, "vZ", 0, 0)};
         const Point3 n{number(3, "nX", 0, 0), number(4, "nY", 0, 0), number(5, "nZ", 0, 0)};
-        ObjectMesh& m = mesh();
-        if (roomFor(1, 0))
-            addVertex(m, p, normalized(n));
+        mesh();
+        if (build_.roomFor(1, 0))
+            build_.addVertex(p, normalized(n));
     }
 
     void face(bool twoSided)
@@ -557,9 +445,9 @@ private:
             if (!face2Keys_.insert(std::move(key)).second)
                 return;
         }
-        if (!roomFor(0, indices.size()))
+        if (!build_.roomFor(0, indices.size()))
             return;
-        m.faces.push_back(newFace(std::move(indices), twoSided));
+        build_.addFace(std::move(indices), twoSided);
     }
 
     void cube(bool)
@@ -571,16 +459,7 @@ private:
         const double x = number(0, "HalfWidth", 0, 1);
         const double y = number(1, "HalfHeight", x, 1);
         const double z = number(2, "HalfDepth", x, 1);
-        ObjectMesh& m = mesh();
-        if (!roomFor(8, 24))
-            return;
-        const int v = static_cast<int>(m.vertices.size());
-        for (const Point3& p : {Point3{x, y, -z}, Point3{x, -y, -z}, Point3{-x, -y, -z}, Point3{-x, y, -z},
-                                Point3{x, y, z}, Point3{x, -y, z}, Point3{-x, -y, z}, Point3{-x, y, z}})
-            addVertex(m, p, {});
-        const int faces[6][4] = {{0, 1, 2, 3}, {0, 4, 5, 1}, {0, 3, 7, 4}, {6, 5, 4, 7}, {6, 7, 3, 2}, {6, 2, 1, 5}};
-        for (const auto& f : faces)
-            m.faces.push_back(newFace({v + f[0], v + f[1], v + f[2], v + f[3]}, false));
+        build_.cube(x, y, z);
     }
 
     void cylinder(bool)
@@ -597,94 +476,20 @@ private:
                     "; the cylinder is left out");
             return;
         }
-        double upper = number(1, "UpperRadius", 0, 1);
-        double lower = number(2, "LowerRadius", 0, 1);
+        const double upper = number(1, "UpperRadius", 0, 1);
+        const double lower = number(2, "LowerRadius", 0, 1);
         const double height = number(3, "Height", 1, 1);
-        const bool upperCap = upper > 0;
-        const bool lowerCap = lower > 0;
-        upper = std::fabs(upper);
-        lower = std::fabs(lower);
-        ObjectMesh& m = mesh();
-        const std::size_t sides = static_cast<std::size_t>(n);
-        if (!roomFor(2 * sides, 4 * sides + (upperCap ? sides : 0) + (lowerCap ? sides : 0)))
-            return;
-        if (!spend(4 * sides))
-            return;
-
-        const int v = static_cast<int>(m.vertices.size());
-        const double half = height / 2;
-        // The side's normal leans up where the cylinder narrows upwards; inwards when the height
-        // is negative, where the faces are seen from inside.
-        const double slantLength = std::hypot(height, lower - upper);
-        std::vector<Point3> normals(2 * sides);
-        for (std::size_t i = 0; i < sides; ++i) {
-            const double angle = 2 * std::numbers::pi * static_cast<double>(i) / n;
-            const double dx = std::cos(angle), dz = std::sin(angle);
-            addVertex(m, {dx * upper, half, dz * upper}, {});
-            addVertex(m, {dx * lower, -half, dz * lower}, {});
-            Point3 normal{dx, 0, dz};
-            if (slantLength > 0 && height != 0)
-                normal = {dx * height / slantLength, (lower - upper) / slantLength, dz * height / slantLength};
-            normals[2 * i] = normals[2 * i + 1] = normal;
-        }
-        const int count = 2 * n;
-        for (int i = 0; i < n; ++i) {
-            const int corners[4] = {(2 * i + 2) % count, (2 * i + 3) % count, 2 * i + 1, 2 * i};
-            ObjectFace f = newFace({v + corners[0], v + corners[1], v + corners[2], v + corners[3]}, false);
-            for (std::size_t k = 0; k < 4; ++k)
-                f.normals[k] = normals[static_cast<std::size_t>(corners[k])];
-            m.faces.push_back(std::move(f));
-        }
-        if (n >= 3 && lowerCap) {
-            std::vector<int> cap;
-            for (int j = 0; j < n; ++j)
-                cap.push_back(v + 2 * j + 1);
-            m.faces.push_back(newFace(std::move(cap), false));
-        }
-        if (n >= 3 && upperCap) {
-            std::vector<int> cap;
-            for (int j = 0; j < n; ++j)
-                cap.push_back(v + 2 * (n - j - 1));
-            m.faces.push_back(newFace(std::move(cap), false));
-        }
+        build_.cylinder(n, upper, lower, height);
     }
 
     // ---- transformations ---------------------------------------------------------------------
-
-    // Applies to the vertices and face normals of the current mesh, or of every mesh so far.
-    template <typename OnVertex, typename OnNormal>
-    void transform(bool all, OnVertex&& onVertex, OnNormal&& onNormal, bool flip)
-    {
-        if (object_.meshes.empty())
-            return;
-        const std::size_t first = all ? 0 : object_.meshes.size() - 1;
-        for (std::size_t i = first; i < object_.meshes.size(); ++i) {
-            ObjectMesh& m = object_.meshes[i];
-            std::size_t corners = 0;
-            for (const ObjectFace& f : m.faces)
-                corners += f.indices.size();
-            if (!spend(m.vertices.size() + corners))
-                return;
-            for (Point3& p : m.vertices)
-                p = onVertex(p);
-            for (ObjectFace& f : m.faces) {
-                for (Point3& n : f.normals)
-                    n = onNormal(n);
-                if (flip) {
-                    std::reverse(f.indices.begin(), f.indices.end());
-                    std::reverse(f.normals.begin(), f.normals.end());
-                }
-            }
-        }
-    }
 
     void translate(bool all)
     {
         atMost(3);
         if (noArguments())
             return;
-        const Point3 d{number(0, "X", 0, 0), number(1, "Y", 0, 0), number(2, "Z", 0, 0)};
-        transform(all, [&](const Point3& p) { return plus(p, d); }, [](const Point3& n) { return n; }, false);
+        build_.translate(all, {number(0, "X", 0, 0), number(1, "Y", 0, 0), number(2, "Z", 0, 0)});
     }
 
     void scale(bool all)
@@ -702,45 +507,27 @@ private:
                 s[i] = 1;
             }
         }
-        // Normals go with the inverse scale, keeping their length.
-        transform(
-            all, [&](const Point3& p) { return Point3{p.x * s[0], p.y * s[1], p.z * s[2]}; },
-            [&](const Point3& n) {
-                const Point3 m{n.x / s[0], n.y / s[1], n.z / s[2]};
-                const double length = std::sqrt(dot(m, m));
-                return length > 0 && std::isfinite(length) ? scaled(m, std::sqrt(dot(n, n)) / length) : n;
-            },
-            s[0] * s[1] * s[2] < 0);
+        build_.scale(all, {s[0], s[1], s[2]});
     }
 
     void rotate(bool all)
     {
         atMost(4);
-        Point3 axis{number(0, "X", 0, 0), number(1, "Y", 0, 0), number(2, "Z", 0, 0)};
+        const Point3 axis{number(0, "X", 0, 0), number(1, "Y", 0, 0), number(2, "Z", 0, 0)};
         const double degrees = number(3, "Angle", 0, 0);
-        if (dot(axis, axis) == 0)
-            axis = {1, 0, 0};
         if (std::fabs(axis.x) > 1 || std::fabs(axis.y) > 1 || std::fabs(axis.z) > 1)
             warning("Potentially incorrect rotational direction vector in " + name() +
                     " - Angle should be the last argument");
-        axis = normalized(axis);
-        if (degrees == 0 || isZero(axis))
-            return;
-        const double radians = degrees * std::numbers::pi / 180;
-        const double c = std::cos(radians), s = std::sin(radians);
-        const auto turn = [&](const Point3& p) { return rotated(p, axis, c, s); };
-        transform(all, turn, turn, false);
+        build_.rotate(all, axis, degrees);
     }
 
     void shear(bool all)
     {
         atMost(7);
-        const Point3 d = normalized({number(0, "dX", 0, 0), number(1, "dY", 0, 0), number(2, "dZ", 0, 0)});
-        const Point3 s = normalized({number(3, "sX", 0, 0), number(4, "sY", 0, 0), number(5, "sZ", 0, 0)});
+        const Point3 d{number(0, "dX", 0, 0), number(1, "dY", 0, 0), number(2, "dZ", 0, 0)};
+        const Point3 s{number(3, "sX", 0, 0), number(4, "sY", 0, 0), number(5, "sZ", 0, 0)};
         const double r = number(6, "Ratio", 0, 0);
-        transform(
-            all, [&](const Point3& p) { return plus(p, scaled(s, r * dot(d, p))); },
-            [&](const Point3& n) { return isZero(n) ? n : normalized(minus(n, scaled(d, r * dot(s, n)))); }, false);
+        build_.shear(all, d, s, r);
     }
 
     void mirror(bool all)
@@ -752,13 +539,7 @@ private:
             flips[i] = number(i, names[i], 0, 0) != 0;
         if (fields_.size() < 4)
             std::copy_n(flips.begin(), 3, flips.begin() + 3);
-        const auto apply = [](const Point3& p, bool x, bool y, bool z) {
-            return Point3{x ? -p.x : p.x, y ? -p.y : p.y, z ? -p.z : p.z};
-        };
-        transform(
-            all, [&](const Point3& p) { return apply(p, flips[0], flips[1], flips[2]); },
-            [&](const Point3& n) { return apply(n, flips[3], flips[4], flips[5]); },
-            (int(flips[0]) + int(flips[1]) + int(flips[2])) % 2 == 1);
+        build_.mirror(all, flips);
     }
 
     // ---- materials ---------------------------------------------------------------------------
@@ -768,32 +549,14 @@ private:
         atMost(4);
         const ObjectColor c{colorValue(0, "Red", 0, 0), colorValue(1, "Green", 0, 0), colorValue(2, "Blue", 0, 0),
                          colorValue(3, "Alpha", 255, 255)};
-        paint(all, [&](ObjectFace& f) { f.color = c; });
-        if (all)
-            newFaceColor_ = c;
+        build_.setColor(all, c);
     }
 
     void emissiveColor(bool all)
     {
         atMost(3);
         const ObjectColor c{colorValue(0, "Red", 0, 0), colorValue(1, "Green", 0, 0), colorValue(2, "Blue", 0, 0), 255};
-        paint(all, [&](ObjectFace& f) { f.emissive = c; });
-        if (all)
-            newFaceEmissive_ = c;
-    }
-
-    // Sets something of the faces made so far: in this mesh, or in every mesh.
-    template <typename Paint>
-    void paint(bool all, Paint&& onFace)
-    {
-        if (object_.meshes.empty())
-            return;
-        for (std::size_t i = all ? 0 : object_.meshes.size() - 1; i < object_.meshes.size(); ++i) {
-            if (!spend(object_.meshes[i].faces.size()))
-                return;
-            for (ObjectFace& f : object_.meshes[i].faces)
-                onFace(f);
-        }
+        build_.setEmissiveColor(all, c);
     }
 
     void transparent(bool)
@@ -867,13 +630,13 @@ private:
         m.texturePath.clear();
         m.nightTextureName.clear();
         m.nightTexturePath.clear();
-        m.textureLine = line_;
+        m.textureLine = build_.line();
         if (!given(0) && !given(1))
             warning("No DaytimeTexture File was specified for " + name());
         if (given(0)) {
             if (hasIllegalPathCharacters(fields_[0]))
                 problem("DaytimeTexture contains illegal characters in " + name());
-            else if (const auto path = findNamedFile(folder_, fields_[0]))
+            else if (const auto path = findFile(fields_[0]))
                 m.texturePath = *path;
             else
                 problem("DaytimeTexture " + shown(fields_[0]) + " could not be found in " + name());
@@ -886,11 +649,22 @@ private:
             m.nightTextureName = std::string(fields_[1]);
             if (hasIllegalPathCharacters(fields_[1]))
                 problem("NighttimeTexture contains illegal characters in " + name());
-            else if (const auto path = findNamedFile(folder_, fields_[1]))
+            else if (const auto path = findFile(fields_[1]))
                 m.nightTexturePath = *path;
             else if (fields_[1] != ".")  // a stray period in some published objects, ignored
                 problem("The NighttimeTexture " + shown(fields_[1]) + " could not be found in " + name());
         }
+    }
+
+    // A picture found through the seam; what the look-up took on disk comes out of the budget.
+    std::optional<std::string> findFile(std::string_view name)
+    {
+        std::optional<std::string> path = files_.find(name);
+        const std::size_t work = files_.work();
+        if (work > lookupWork_)
+            spend(work - lookupWork_);
+        lookupWork_ = work;
+        return path;
     }
 
     void text(bool) { atMost(2); }
@@ -963,46 +737,10 @@ private:
         m.texCoords[static_cast<std::size_t>(index)] = TextureCoord{u, v};
     }
 
-    // ---- the end -----------------------------------------------------------------------------
-
-    void finish()
-    {
-        dropEmptyImplicitMesh();
-        // Faces on vertices that transformations sent beyond any sensible distance (or to
-        // infinity) cannot be drawn; they are left out, with a problem on their line.
-        const auto farAway = [](const Point3& p) {
-            return !(std::fabs(p.x) <= kFarAway && std::fabs(p.y) <= kFarAway && std::fabs(p.z) <= kFarAway);
-        };
-        for (ObjectMesh& m : object_.meshes) {
-            std::erase_if(m.faces, [&](const ObjectFace& f) {
-                for (std::size_t j = 0; j < f.indices.size(); ++j) {
-                    if (farAway(m.vertices[static_cast<std::size_t>(f.indices[j])])) {
-                        line_ = f.line;
-                        problem("v" + std::to_string(j) + " lies too far away (beyond " +
-                                std::to_string(static_cast<long long>(kFarAway)) + " m) in a face");
-                        return true;
-                    }
-                }
-                return false;
-            });
-            for (ObjectFace& f : m.faces)
-                for (Point3& n : f.normals)
-                    if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z))
-                        n = {};
-        }
-        std::stable_sort(object_.problems.begin(), object_.problems.end(),
-                         [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
-        if (unlistedErrors_ + unlistedWarnings_ > 0)
-            object_.problems.push_back({object_.problems.back().line,
-                                        std::to_string(unlistedErrors_) + " more errors and " +
-                                            std::to_string(unlistedWarnings_) + " more warnings are not listed",
-                                        unlistedErrors_ > 0 ? ProblemSeverity::Error : ProblemSeverity::Warning});
-    }
-
-    std::string folder_;
+    const ReferencedFiles& files_;
+    std::size_t lookupWork_ = 0;  // of files_, already spent
     bool b3d_;
-    ObjectFile object_;
-    int line_ = 0;
+    MeshBuilder build_;
     std::string_view name_;
     ObjectLine split_;
     std::span<const std::string_view> fields_;  // the arguments of the line being carried out
@@ -1010,21 +748,9 @@ private:
     bool inBlockComment_ = false;
 
     bool sawMeshBuilder_ = false;
-    bool implicitMesh_ = false;
-    std::vector<Point3> vertexNormals_;  // of the current mesh's vertices, as the file gave them
     std::unordered_set<std::string> face2Keys_;
-    ObjectColor newFaceColor_{255, 255, 255, 255};
-    ObjectColor newFaceEmissive_{0, 0, 0, 255};
     std::optional<ObjectColor> lastTransparent_;
     bool lightMap_ = false;
-
-    std::size_t vertexCount_ = 0;
-    std::size_t cornerCount_ = 0;
-    bool full_ = false;
-    std::size_t work_ = kWorkBudget;
-    bool stopped_ = false;
-    std::size_t unlistedErrors_ = 0;
-    std::size_t unlistedWarnings_ = 0;
 };
 
 const Command* findCommand(std::string_view name)
@@ -1066,74 +792,67 @@ const Command* findCommand(std::string_view name)
         {"CrossFading", "EnableCrossFading", &Reader::flag},
         {"DisableShadowCasting", "DisableShadowCasting", &Reader::flag},
     };
+    // Every name in lower case, without brackets, to its row: one look-up a line.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static const std::unordered_map<std::string, const Command*, Hash, std::equal_to<>> kByName = [] {
+        std::unordered_map<std::string, const Command*, Hash, std::equal_to<>> byName;
+        for (const Command& c : kCommands) {
+            byName.emplace(lowered(withoutBrackets(c.b3d)), &c);
+            byName.emplace(lowered(c.csv), &c);
+        }
+        return byName;
+    }();
     name = withoutBrackets(name);
-    for (const Command& c : kCommands)
-        if (sameAsciiIgnoringCase(name, withoutBrackets(c.b3d)) || sameAsciiIgnoringCase(name, c.csv))
-            return &c;
-    return nullptr;
+    // No command is longer than this; a longer name is none of them.
+    constexpr std::size_t kLongest = 32;
+    if (name.size() > kLongest)
+        return nullptr;
+    char buffer[kLongest];
+    for (std::size_t i = 0; i < name.size(); ++i)
+        buffer[i] = lowerAscii(name[i]);
+    const auto it = kByName.find(std::string_view(buffer, name.size()));
+    return it == kByName.end() ? nullptr : it->second;
 }
 
 }  // namespace
 
-ObjectFile readObject(std::string_view bytes, const std::string& folder, ObjectSyntax syntax)
+ObjectFile readB3dCsvObject(std::string_view bytes, ObjectSyntax syntax, const ReferencedFiles& files)
 {
     const std::string text = decodeText(bytes);
-    Reader reader(folder, syntax);
+    Reader reader(files, syntax);
     reader.read(text);
     return reader.take();
 }
 
-ObjectFile readB3d(std::string_view bytes, const std::string& folder)
+bool csvHoldsAnObject(std::string_view firstBytes)
 {
-    return readObject(bytes, folder, ObjectSyntax::B3d);
-}
-
-ObjectSyntax objectSyntaxOf(const std::string& fileName)
-{
-    const std::string extension = std::filesystem::path(fileName).extension().string();
-    return lowered(extension) == ".csv" ? ObjectSyntax::Csv : ObjectSyntax::B3d;
-}
-
-std::optional<std::string> notAnObject(std::string_view bytes)
-{
-    const auto startsWith = [&](std::string_view magic) { return bytes.starts_with(magic); };
-    if (startsWith("\x89PNG\r\n\x1A\n"))
-        return "This is a PNG picture, not an object file";
-    if (startsWith("\xFF\xD8\xFF"))
-        return "This is a JPEG picture, not an object file";
-    if (startsWith("GIF87a") || startsWith("GIF89a"))
-        return "This is a GIF picture, not an object file";
-    // "BM" and a header whose reserved bytes are zero: a text file does not hold those.
-    if (bytes.size() >= 14 && startsWith("BM") && bytes.substr(6, 4) == std::string_view("\0\0\0\0", 4))
-        return "This is a BMP picture, not an object file";
-    const TextEncoding encoding = detectTextEncoding(bytes);
-    const bool wide = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be ||
-                      encoding == TextEncoding::Utf32Le || encoding == TextEncoding::Utf32Be;
-    if (!wide && bytes.find('\0') != std::string_view::npos)
-        return "This is a binary file (it holds NUL bytes), not an object file";
-    return std::nullopt;
-}
-
-ObjectFile readObjectFile(const std::string& fileName)
-{
-    if (fileName.empty())
-        throwFileError(FileErrorCode::FileNotFound);
-    std::error_code ec;
-    if (std::filesystem::is_directory(pathFromUtf8(fileName), ec))
-        throw Error("This is a folder, not an object file");
-    try {
-        WholeFile file = readWholeFile(fileName, TextInput::kMaxTextFileBytes, FileKinds::Any);
-        if (!file.ok())
-            throwWholeFileError(file, fileName);
-        if (const auto refusal = notAnObject(file.bytes))
-            throw Error(*refusal);
-        return readObject(file.bytes, utf8FromPath(pathFromUtf8(fileName).parent_path()),
-                          objectSyntaxOf(fileName));
-    } catch (const std::bad_alloc&) {
-        throw Error("Not enough memory to read " + utf8FromPath(pathFromUtf8(fileName).filename()));
+    // Text in one byte a character (UTF-8 or a code page) holds the word as it is: only UTF-16
+    // and UTF-32 need decoding first.
+    const TextEncoding encoding = firstBytes.find('\0') == std::string_view::npos ? TextEncoding::Utf8
+                                                                                 : detectTextEncoding(firstBytes);
+    std::string decoded;
+    std::string_view text = firstBytes;
+    if (encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be || encoding == TextEncoding::Utf32Le ||
+        encoding == TextEncoding::Utf32Be) {
+        decoded = decodeText(firstBytes);
+        text = decoded;
     }
+    // Lines end at CR LF, LF or CR, as splitLines() cuts them.
+    std::size_t start = 0;
+    for (int line = 0; line < 100 && start < text.size(); ++line) {
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        if (containsIgnoringCase(text.substr(start, end - start), "meshbuilder"))
+            return true;
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return false;
 }
-
-ObjectFile readB3dFile(const std::string& fileName) { return readObjectFile(fileName); }
 
 }  // namespace morvel

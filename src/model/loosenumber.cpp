@@ -1,4 +1,4 @@
-#include "objects/loosenumber.h"
+#include "model/loosenumber.h"
 
 #include "core/utf8.h"
 
@@ -118,6 +118,36 @@ std::optional<double> exactly(std::string_view s, std::size_t end, double limit,
 // power of ten of a leading digit that can still lie within it (308 for double, 38 for float).
 std::optional<double> longestNumber(std::string_view s, Power maxPower, double limit)
 {
+    // Up to 15 digits with or without a point and no exponent (nearly every number of every
+    // file) is an exact integer over an exact power of ten, whose quotient is the correctly
+    // rounded value, as from_chars would give it.
+    {
+        static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        std::size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+        std::int64_t whole = 0;
+        int digits = 0;
+        int decimals = -1;  // digits after the point; -1 without one
+        for (; i < s.size(); ++i) {
+            const char c = s[i];
+            if (isDigit(c)) {
+                whole = whole * 10 + (c - '0');
+                ++digits;
+                if (decimals >= 0)
+                    ++decimals;
+            } else if (c == '.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                break;
+            }
+            if (digits > 15)
+                break;
+        }
+        if (i == s.size() && digits > 0 && digits <= 15) {
+            const double value = static_cast<double>(whole) / kPowers[decimals > 0 ? decimals : 0];
+            if (value <= limit)
+                return s[0] == '-' ? -value : value;
+        }
+    }
     const NumberShape n = shapeOf(s);
     if (n.end == 0)
         return std::nullopt;
@@ -187,7 +217,7 @@ bool isUnicodeSpace(char32_t c)
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-std::string_view trimSpace(std::string_view text)
+std::string_view trimUnicodeSpace(std::string_view text)
 {
     while (!text.empty()) {
         const auto [c, length] = codePointAt(text, 0);

@@ -1,4 +1,4 @@
-#include "objects/filelookup.h"
+#include "formats/filelookup.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +95,44 @@ TEST(FileLookup, LetterCaseOfLatinGreekAndCyrillic)
     EXPECT_FALSE(sameIgnoringCase("\xC3\x9F", "ss"));  // ß is not SS here
     EXPECT_FALSE(sameIgnoringCase("a\xFF", "a\xFE"));  // bytes that are not UTF-8 match only themselves
     EXPECT_TRUE(sameIgnoringCase("A\xFF", "a\xFF"));
+}
+
+// A line may hold any number of alternatives: they are tried one after another, never by
+// recursion (90,000 of them once overflowed the stack).
+TEST(FileLookup, AnyNumberOfAlternativesIsTriedInOrder)
+{
+    ScratchDir dir;
+    test::writeBytes(dir.file("Last.png"), "");
+    std::string name;
+    for (int i = 0; i < 90000; ++i)
+        name += "m" + std::to_string(i % 7) + ".png ?? ";
+    const std::optional<std::string> found = findNamedFile(dir.path(), name + "last.PNG");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(std::filesystem::equivalent(*found, dir.file("Last.png")));
+    EXPECT_FALSE(findNamedFile(dir.path(), name + "none.png").has_value());
+    EXPECT_FALSE(findNamedFile(dir.path(), std::string(180000, '?')).has_value());
+}
+
+// One read lists each folder once and looks each name up once, however many lines name it: the
+// work counted stays near the folder's size plus one a look-up, never their product.
+TEST(FileLookup, OneReadListsEachFolderOnceAndCountsTheWork)
+{
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("Textures"));
+    constexpr std::size_t kFiles = 3000;
+    for (std::size_t i = 0; i < kFiles; ++i)
+        test::writeBytes(dir.file("Textures/t" + std::to_string(i) + ".png"), "");
+    FolderFiles files(dir.path());
+    constexpr std::size_t kLookups = 2000;
+    for (std::size_t i = 0; i < kLookups; ++i) {
+        EXPECT_FALSE(files.find("textures\\Missing.png").has_value());
+        EXPECT_FALSE(files.find("Textures/missing" + std::to_string(i) + ".png").has_value());
+    }
+    const auto found = files.find("TEXTURES/T17.PNG");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(std::filesystem::equivalent(*found, dir.file("Textures/t17.png")));
+    EXPECT_GE(files.work(), kFiles);
+    EXPECT_LT(files.work(), 2 * kFiles + 10 * kLookups);
 }
 
 TEST(FileLookup, IllegalCharacters)

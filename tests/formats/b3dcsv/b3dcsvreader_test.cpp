@@ -1,4 +1,4 @@
-#include "objects/objectreader.h"
+#include "formats/objectfiles.h"
 #include "core/bodygenerator.h"
 #include "support/testsupport.h"
 
@@ -61,7 +61,7 @@ TEST(B3dReaderRoundTrip, ReadsBackTheWholeBodyTheWriterWrote)
     StringOutput out;
     WriteBody(out, workedExample(), table);
 
-    const ObjectFile object = readB3d(out.text(), dir.path());
+    const ObjectFile object = readObject(out.text(), dir.path(), ObjectSyntax::B3d);
     EXPECT_TRUE(object.problems.empty()) << object.problems.front().line << ": " << object.problems.front().message;
 
     const double w = 0.9, top = 0.7, G = -0.4, E1 = 0.2, E2 = 0.3, S1 = 1.2, S2 = 2.0, L = 4.2, LR1 = 3.4,
@@ -115,7 +115,7 @@ TEST(B3dReaderRoundTrip, AnUntexturedBodyHasNoTextures)
 {
     StringOutput out;
     WriteBody(out, workedExample(), SideTable{});
-    const ObjectFile object = readB3d(out.text(), "");
+    const ObjectFile object = readObject(out.text(), "", ObjectSyntax::B3d);
     EXPECT_TRUE(object.problems.empty());
     ASSERT_EQ(object.meshes.size(), 11u);
     EXPECT_EQ(object.faceCount(), 11u);
@@ -317,9 +317,6 @@ TEST(B3dReaderSyntax, TheFileNameExtensionChoosesTheSyntax)
               "5: Invalid syntax\n"
               "5: AddFace is not a supported command - did you mean Face?\n"
               "5: At least 3 arguments are required in AddFace\n");
-    EXPECT_EQ(objectSyntaxOf("x/y.b3d"), ObjectSyntax::B3d);
-    EXPECT_EQ(objectSyntaxOf("x.csv/y"), ObjectSyntax::B3d);
-    EXPECT_EQ(objectSyntaxOf("y.CsV"), ObjectSyntax::Csv);
 }
 
 // ---- lines ------------------------------------------------------------------------------------
@@ -969,7 +966,7 @@ TEST(B3dReaderFile, LoadNamesResolveAgainstTheObjectFilesFolder)
     // The current folder holds side.bmp, but names are looked up beside the object file, and a
     // name that starts with a separator is no exception.
     test::CurrentFolder current(elsewhere.path());
-    const ObjectFile object = readB3dFile(objectDir.file("body.b3d"));
+    const ObjectFile object = readObjectFile(objectDir.file("body.b3d"));
     ASSERT_EQ(object.meshes.size(), 3u);
     EXPECT_EQ(object.meshes[0].texturePath, objectDir.file("Tex/Roof.BMP"));
     EXPECT_EQ(object.meshes[1].textureName, "side.bmp");
@@ -984,9 +981,30 @@ TEST(B3dReaderFile, LoadNamesResolveAgainstTheObjectFilesFolder)
 TEST(B3dReaderFile, AFileThatCannotBeReadFailsWithTheFileError)
 {
     ScratchDir dir;
-    EXPECT_EQ(test::errorOf([&] { readB3dFile(dir.file("none.b3d")); }), "File not found");
+    EXPECT_EQ(test::errorOf([&] { readObjectFile(dir.file("none.b3d")); }), "File not found");
     EXPECT_EQ(test::errorOf([&] { readObjectFile(dir.file("no/such/folder.csv")); }), "Invalid filename");
     EXPECT_EQ(test::errorOf([&] { readObjectFile(""); }), "File not found");
+}
+
+// Hostile picture names cost bounded work: a Load line of 90,000 alternatives, and 2,000 Load
+// lines of one missing picture beside thousands of files, each read once per folder.
+TEST(B3dReaderFile, PictureLookUpsOfHostileFilesStayBounded)
+{
+    ScratchDir dir;
+    for (int i = 0; i < 2000; ++i)
+        test::writeBytes(dir.file("p" + std::to_string(i) + ".png"), "");
+    std::string alternatives;
+    for (int i = 0; i < 90000; ++i)
+        alternatives += "x.png??";
+    std::string text = "[MeshBuilder]\nLoad " + alternatives + "P7.PNG\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "Load Missing.png\n";
+    const ObjectFile object = readText(text, ObjectSyntax::B3d, dir.path());
+    ASSERT_EQ(object.meshes.size(), 1u);
+    EXPECT_EQ(object.problems.size(), 2000u);
+    EXPECT_EQ(object.problems.front().message, "DaytimeTexture Missing.png could not be found in Load");
+    EXPECT_EQ(object.problems.front().line, 3) << "the last alternative is found";
+    EXPECT_EQ(object.problems.back().line, 2002);
 }
 
 TEST(B3dReaderFile, WhatIsNotAnObjectIsRefusedWithOneMessage)

@@ -10,7 +10,7 @@
 // matched in any letter case, with or without square brackets ("[MeshBuilder]", "meshbuilder").
 // Arguments are separated by commas; white space around them and empty arguments at the end do
 // not count; an empty argument takes the command's default. Numbers are read loosely
-// (loosenumber.h: "-2.7." is -2.7).
+// (b3dcsv/loosenumber.h: "-2.7." is -2.7).
 //   B3D: Command arg1, arg2, ...   (the command ends at the first space)
 //   CSV: Command, arg1, arg2, ...
 // A command of the other format is carried out as well, with a warning naming the right one; a
@@ -39,41 +39,32 @@
 //   [Texture] / GenerateNormals                accepted, does nothing (as in the simulator)
 //   LightMap, Text, TextColor, BackgroundColor, TextPadding, Font, CrossFading,
 //   DisableShadowCasting (and their CSV names): checked and accepted, not drawn
-// Texture names are found as the simulator finds them (filelookup.h).
+// Texture names are found through the ReferencedFiles seam (model/referencedfiles.h).
 
 #include "model/objectmodel.h"
+#include "model/referencedfiles.h"
 
-#include <cstddef>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace morvel {
 
 enum class ObjectSyntax { B3d, Csv };
 
-// Reads object file bytes in the given syntax. Texture names are looked up in folder ("" is the
-// current folder).
-ObjectFile readObject(std::string_view bytes, const std::string& folder, ObjectSyntax syntax);
+// Reads object file bytes in the given syntax; the pictures it names are found through files.
+ObjectFile readB3dCsvObject(std::string_view bytes, ObjectSyntax syntax, const ReferencedFiles& files);
 
-// Reads B3D bytes (Morvel's own output, for one).
-ObjectFile readB3d(std::string_view bytes, const std::string& folder);
+inline ObjectFile readB3dObject(std::string_view bytes, const ReferencedFiles& files)
+{
+    return readB3dCsvObject(bytes, ObjectSyntax::B3d, files);
+}
 
-// The syntax of a file: CSV for the extension ".csv" in any case, B3D otherwise.
-ObjectSyntax objectSyntaxOf(const std::string& fileName);
+inline ObjectFile readCsvObject(std::string_view bytes, const ReferencedFiles& files)
+{
+    return readB3dCsvObject(bytes, ObjectSyntax::Csv, files);
+}
 
-// Whether the bytes are plainly something else than an object file: a picture (PNG, JPEG, GIF,
-// BMP) or a binary file; the one message that says so, or nothing.
-std::optional<std::string> notAnObject(std::string_view bytes);
-
-// Reads the file in the syntax of its extension, looking texture names up beside it. A file that
-// cannot be read fails with the message of the file error ("File not found", ...); a folder, a
-// picture or a binary file fails with one message saying what it is, and running out of memory
-// with a message naming the file.
-ObjectFile readObjectFile(const std::string& fileName);
-
-// The same as readObjectFile.
-ObjectFile readB3dFile(const std::string& fileName);
+// Whether the first bytes of a CSV file hold an object: the simulator takes it as one when
+// "MeshBuilder" (any letter case) appears in its first 100 lines; a route file, say, does not.
+bool csvHoldsAnObject(std::string_view firstBytes);
 
 }  // namespace morvel

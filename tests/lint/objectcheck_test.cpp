@@ -1,6 +1,7 @@
 // The check in process, with no application object at all: several threads give the same report
 // as one, in file order, and a CSV file is taken for an object as the simulator takes it.
-#include "viewer/objectcheck.h"
+#include "lint/objectcheck.h"
+#include "formats/registry.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
@@ -15,10 +16,10 @@ namespace {
 
 using test::ScratchDir;
 
-QString report(const QString& path, unsigned threads, int& code)
+std::string report(const std::string& path, unsigned threads, int& code, bool verbose = false)
 {
-    QString out;
-    code = runObjectCheck({path}, threads, [&](const QString& text) { out += text; });
+    std::string out;
+    code = runObjectCheck({path}, threads, [&](std::string_view text) { out += text; }, verbose);
     return out;
 }
 
@@ -44,12 +45,12 @@ TEST(ObjectCheck, SeveralThreadsReportWhatOneDoesInFileOrderWithoutAnApplication
     }
     int oneCode = -1;
     int manyCode = -1;
-    const QString one = report(QString::fromStdString(dir.path()), 1, oneCode);
-    const QString many = report(QString::fromStdString(dir.path()), 4, manyCode);
+    const std::string one = report(dir.path(), 1, oneCode);
+    const std::string many = report(dir.path(), 4, manyCode);
     EXPECT_EQ(many, one);
     EXPECT_EQ(manyCode, 1);
-    EXPECT_TRUE(one.endsWith("60 files checked, 15 files with errors, 30 errors, 12 warnings\n")) << one.toStdString();
-    EXPECT_FALSE(one.contains("texture")) << "every picture loads off the main thread";
+    EXPECT_TRUE(one.ends_with("60 files checked, 15 files with errors, 30 errors, 12 warnings\n")) << one;
+    EXPECT_EQ(one.find("texture"), std::string::npos) << "every picture loads off the main thread";
 }
 
 TEST(ObjectCheck, ACsvFileIsAnObjectWhenMeshBuilderIsInItsFirstHundredLines)
@@ -60,9 +61,14 @@ TEST(ObjectCheck, ACsvFileIsAnObjectWhenMeshBuilderIsInItsFirstHundredLines)
         lines += "With Route\n";
     test::writeBytes(dir.file("at100.csv"), lines + "createmeshbuilder\n");
     test::writeBytes(dir.file("at101.csv"), lines + "\nCreateMeshBuilder\n");
-    EXPECT_TRUE(csvHoldsAnObject(QString::fromStdString(dir.file("at100.csv"))));
-    EXPECT_FALSE(csvHoldsAnObject(QString::fromStdString(dir.file("at101.csv"))));
-    EXPECT_TRUE(csvHoldsAnObject(QString::fromStdString(dir.file("missing.csv"))))
+    int code = -1;
+    EXPECT_TRUE(report(dir.file("at100.csv"), 1, code, true).ends_with(": 1 mesh, 0 faces, 0 errors, 99 warnings\n"
+                                                                 "1 file checked, 0 files with errors, 0 errors, 99 warnings\n"));
+    EXPECT_EQ(report(dir.file("at101.csv"), 1, code),
+              dir.file("at101.csv") + ": error: not read: not an object file (no MeshBuilder in its first 100 lines)\n"
+                                      "0 files checked, 0 files with errors, 1 error, 0 warnings, 1 file not read (1 not an object file)\n");
+    EXPECT_EQ(report(dir.file("missing.csv"), 1, code), dir.file("missing.csv") + ": error: File not found\n"
+                                                        "1 file checked, 1 file with errors, 1 error, 0 warnings\n")
         << "a file that cannot be read is checked, and the check says why";
 }
 
