@@ -1,4 +1,5 @@
 #include "pictures/picturefile.h"
+#include "pictures/imageconvert.h"
 
 #include "core/error.h"
 #include "core/messages.h"
@@ -97,7 +98,7 @@ QImage decodeBitmap(std::string_view bytes)
     // Palette pictures become 32-bit ones, so that they can be drawn on.
     if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB
         || image.format() == QImage::Format_Indexed8)
-        image = image.convertToFormat(QImage::Format_RGB32);
+        image = picture::convertedImage(image, QImage::Format_RGB32);
     return image;
 }
 

@@ -2,6 +2,7 @@
 #include "core/messages.h"
 
 #include "core/error.h"
+#include "pictures/imageconvert.h"
 
 #include <QColor>
 #include <QPainter>
@@ -111,7 +112,7 @@ DecodedPicture DrawingSurface::prepared(DecodedPicture picture)
     const QImage::Format format =
         picture.image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     if (!picture.image.isNull() && picture.image.format() != format)
-        picture.image = picture.image.convertToFormat(format);
+        picture.image = picture::convertedImage(picture.image, format);
     return picture;
 }
 

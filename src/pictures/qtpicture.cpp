@@ -1,0 +1,137 @@
+#include "pictures/qtpicture.h"
+
+#include "core/error.h"
+#include "pictures/imageconvert.h"
+#include "pictures/metafile_process.h"
+#include "pictures/picture_format.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
+#include <cstdint>
+#include <mutex>
+
+namespace morvel::picture {
+
+namespace {
+
+bool startsWith(std::string_view bytes, std::string_view signature) { return bytes.substr(0, signature.size()) == signature; }
+
+// A TGA file has no signature: its 18-byte header must describe a picture Qt's reader takes.
+bool looksLikeTga(std::string_view bytes)
+{
+    if (bytes.size() < 18)
+        return false;
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned colourMapType = at(1);
+    const unsigned imageType = at(2);
+    const unsigned depth = at(16);
+    const unsigned width = at(12) | (at(13) << 8);
+    const unsigned height = at(14) | (at(15) << 8);
+    const bool knownType = imageType == 1 || imageType == 2 || imageType == 3 || imageType == 9 || imageType == 10 ||
+                           imageType == 11;
+    const bool knownDepth = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+    return colourMapType <= 1 && knownType && knownDepth && width > 0 && height > 0;
+}
+
+// Qt's messages from the decoders on a thread reading a picture go to that read's text.
+thread_local std::string* messageSink = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void catchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (messageSink) {
+        if (!messageSink->empty())
+            *messageSink += '\n';
+        *messageSink += text.toStdString();
+        return;
+    }
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+void catchMessagesOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { previousHandler = qInstallMessageHandler(catchMessage); });
+}
+
+}  // namespace
+
+const char* qtFormatOfContent(std::string_view bytes)
+{
+    if (startsWith(bytes, "\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (startsWith(bytes, "\xff\xd8\xff"))
+        return "jpeg";
+    if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a"))
+        return "gif";
+    if (startsWith(bytes, std::string_view("II*\0", 4)) || startsWith(bytes, std::string_view("MM\0*", 4)))
+        return "tiff";
+    if (bytes.size() >= 12 && startsWith(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP")
+        return "webp";
+    if (looksLikeTga(bytes))
+        return "tga";
+    return nullptr;
+}
+
+QSize qtPictureSize(std::string_view bytes, const char* format)
+{
+    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    std::string ignored;
+    catchMessagesOnce();
+    messageSink = &ignored;
+    const QSize size = reader.size();
+    messageSink = nullptr;
+    return size;
+}
+
+QImage readQtPicture(std::string_view bytes, const char* format, std::string* messages)
+{
+    QImageReader::setAllocationLimit(int(kMaxPixelBytes >> 20));
+    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    std::string said;
+    if (messages) {
+        catchMessagesOnce();
+        messageSink = &said;
+    }
+    QImage image = reader.read();
+    messageSink = nullptr;
+    if (messages)
+        *messages += said;
+    return image;
+}
+
+QImage decodeQtPicture(std::string_view bytes, const char* format, std::string& messages)
+{
+    const QSize size = qtPictureSize(bytes, format);
+    const bool known = size.isValid() && sizeWithinLimits(size.width(), size.height());
+    // Without a size from the header, the time of the largest picture allowed.
+    const int width = known ? size.width() : 8192;
+    const int height = known ? size.height() : 8192;
+    try {
+        return decodePictureInHelper(bytes, format, width, height, messages);
+    } catch (const HelperRefused&) {
+        if (helpersAbandoned())
+            throw Error("The picture was not decoded: the program is quitting");
+    }
+    messages.clear();
+    QImage image = readQtPicture(bytes, format, &messages);
+    if (image.isNull())
+        throw Error("The picture file is damaged or not a picture the viewer can read");
+    image = convertedImage(image, image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        throw Error("There is not enough memory for the picture");
+    return image;
+}
+
+}  // namespace morvel::picture
