@@ -69,7 +69,8 @@ std::atomic<bool> abandoned{false};
 
 // The picture the helper wrote into output, which must be exactly the header and the pixels it
 // announces; withFormat: the header has the pixels' format after the size.
-QImage readPicture(QFile& output, bool withFormat = false)
+QImage readPicture(QFile& output, bool withFormat = false,
+                   const std::function<bool(std::int64_t)>& mayTake = {})
 {
     std::int32_t size[3] = {0, 0, 0};
     const qint64 header = withFormat ? 12 : 8;
@@ -78,6 +79,8 @@ QImage readPicture(QFile& output, bool withFormat = false)
         return {};
     const auto pixelBytes = static_cast<qint64>(size[0]) * size[1] * 4;
     if (output.size() != header + pixelBytes)
+        return {};
+    if (mayTake && !mayTake(pixelBytes))
         return {};
     QImage image(size[0], size[1], size[2] == 1 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull() || image.sizeInBytes() != pixelBytes)
@@ -159,7 +162,7 @@ QImage renderMetafileInHelper(std::string_view bytes, const MetafileLayout& layo
 }
 
 QImage decodePictureInHelper(std::string_view bytes, const char* format, int width, int height,
-                             std::string& messages)
+                             std::string& messages, const std::function<bool(std::int64_t bytes)>& mayTake)
 {
     const std::string helper = pictureDecoderPath();
     if (helper.empty())
@@ -185,7 +188,7 @@ QImage decodePictureInHelper(std::string_view bytes, const char* format, int wid
     }
     QImage image;
     try {
-        image = readPicture(output, true);
+        image = readPicture(output, true, mayTake);
     } catch (const Error&) {
         throw Error("There is not enough memory for the picture");
     }

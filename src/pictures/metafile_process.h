@@ -14,6 +14,8 @@
 #include <QImage>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,8 +54,10 @@ QImage renderMetafileInHelper(std::string_view bytes, const MetafileLayout& layo
 // decoders said on their way (libpng's and libtiff's complaints), empty when nothing.
 // Throws Error naming why it was not decoded; HelperRefused when the system would not start the
 // helper (a limit on processes), which a caller may answer by decoding in its own process.
+// mayTake(n) is called before the picture's n bytes are allocated; to refuse, it throws, and its
+// exception goes on to the caller.
 QImage decodePictureInHelper(std::string_view bytes, const char* format, int width, int height,
-                             std::string& messages);
+                             std::string& messages, const std::function<bool(std::int64_t bytes)>& mayTake);
 
 // The system refused to start the helper program; what() says why.
 class HelperRefused : public Error {

@@ -111,15 +111,11 @@ QImage readQtPicture(std::string_view bytes, const char* format, std::string* me
     return image;
 }
 
-QImage decodeQtPicture(std::string_view bytes, const char* format, std::string& messages)
+QImage decodeQtPicture(std::string_view bytes, const char* format, std::string& messages,
+                       const std::function<bool(std::int64_t bytes)>& mayTake)
 {
-    const QSize size = qtPictureSize(bytes, format);
-    const bool known = size.isValid() && sizeWithinLimits(size.width(), size.height());
-    // Without a size from the header, the time of the largest picture allowed.
-    const int width = known ? size.width() : 8192;
-    const int height = known ? size.height() : 8192;
     try {
-        return decodePictureInHelper(bytes, format, width, height, messages);
+        return decodePictureInHelper(bytes, format, 8192, 8192, messages, mayTake);
     } catch (const HelperRefused&) {
         if (helpersAbandoned())
             throw Error("The picture was not decoded: the program is quitting");
@@ -128,6 +124,8 @@ QImage decodeQtPicture(std::string_view bytes, const char* format, std::string& 
     QImage image = readQtPicture(bytes, format, &messages);
     if (image.isNull())
         throw Error("The picture file is damaged or not a picture the viewer can read");
+    if (!mayTake(std::int64_t(image.width()) * image.height() * 4))
+        throw PictureOverBudget{};
     image = convertedImage(image, image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         throw Error("There is not enough memory for the picture");

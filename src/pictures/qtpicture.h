@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,10 +27,14 @@ QSize qtPictureSize(std::string_view bytes, const char* format);
 // on this thread is added to messages (when given) instead of going to standard error.
 QImage readQtPicture(std::string_view bytes, const char* format, std::string* messages = nullptr);
 
-// The picture as RGB32 or ARGB32, decoded by the helper within a time limit. When the system will
-// not start another process (a limit on processes), it is decoded in this process instead,
-// without that limit, rather than not at all. Throws Error with the reason it was not decoded;
+// The picture as RGB32 or ARGB32, decoded by the helper within a time limit (that of the largest
+// picture: no header is parsed in this process). When the system will not start another process
+// (a limit on processes), it is decoded in this process instead, without that limit, rather than
+// not at all. mayTake(n) is asked before the n bytes of the picture are allocated here; when it
+// refuses, PictureOverBudget is thrown. Throws Error with the reason it was not decoded;
 // messages: what the decoders said, empty when nothing.
-QImage decodeQtPicture(std::string_view bytes, const char* format, std::string& messages);
+struct PictureOverBudget {};
+QImage decodeQtPicture(std::string_view bytes, const char* format, std::string& messages,
+                       const std::function<bool(std::int64_t bytes)>& mayTake);
 
 }  // namespace morvel::picture

@@ -207,29 +207,23 @@ QImage decodeBytes(const std::string& bytes, std::string& said, BudgetLeft* budg
         const char* format = picture::qtFormatOfContent(bytes);
         if (!format)
             throw Error("The file is not a picture the viewer can read");
-        // Taken before the decode, by the size the header gives; set right afterwards.
-        const QSize claimed = picture::qtPictureSize(bytes, format);
-        const std::int64_t expected =
-            claimed.isValid() && picture::sizeWithinLimits(claimed.width(), claimed.height())
-                ? std::int64_t(claimed.width()) * claimed.height() * 4
-                : 0;
-        take(expected);
+        // Taken once the helper has said how large the picture is, before it is allocated here
+        // (again, when the helper failed and the picture is decoded here after all).
+        std::int64_t taken = 0;
         try {
-            decoded = picture::decodeQtPicture(bytes, format, said);
+            decoded = picture::decodeQtPicture(bytes, format, said, [&](std::int64_t n) {
+                give(std::exchange(taken, 0));
+                take(n);
+                taken = n;
+                return true;
+            });
         } catch (...) {
-            give(expected);
+            give(taken);
             throw;
         }
-        const std::int64_t actual = std::int64_t(decoded.sizeInBytes());
-        if (actual > expected) {
-            try {
-                take(actual - expected);
-            } catch (...) {
-                give(expected);
-                throw;
-            }
-        } else {
-            give(expected - actual);
+        if (decoded.isNull()) {
+            give(taken);
+            throw OutOfPictureMemory{};
         }
     }
     if (decoded.format() == QImage::Format_RGB32 || decoded.format() == QImage::Format_ARGB32)
