@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <new>
+
 #include <array>
 
 namespace morvel {
@@ -86,7 +88,15 @@ QImage readWithQt(std::string_view bytes, const char* format)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
-    return reader.read();
+    QImage image = reader.read();
+    if (image.isNull() && reader.size().isValid()) {
+        // The structure passed its check: a reader that fails may only have had no memory for
+        // the pixels, which is no fault of the file.
+        const QImage room(reader.size(), QImage::Format_ARGB32);
+        if (room.isNull())
+            throw std::bad_alloc();
+    }
+    return image;
 }
 
 QImage decodeBitmap(std::string_view bytes)

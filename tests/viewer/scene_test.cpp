@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -607,8 +608,18 @@ TEST(SceneFromObject, RunningOutOfMemoryIsAProblemOfEachPictureNotAnAbort)
         });
     ASSERT_TRUE(run);
     ASSERT_EQ(run->exitCode, 0) << run->report;
-    EXPECT_NE(run->report.find("\": There is not enough memory for the picture\n"), std::string::npos) << run->report;
-    EXPECT_NE(run->report.rfind("0\n", 0), 0u) << "no picture loaded at all: " << run->report;
+    // How many load depends on how the threads meet the limit; every other one says why.
+    std::istringstream lines(run->report);
+    int loaded = -1;
+    lines >> loaded;
+    lines.ignore();
+    int outOfMemory = 0;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("Cannot load the texture \"big", 0), 0u) << line;
+        outOfMemory += line.find("\": There is not enough memory for the picture") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GE(outOfMemory, 1) << run->report;
+    EXPECT_EQ(loaded + outOfMemory, 6) << run->report;
 }
 
 }  // namespace
