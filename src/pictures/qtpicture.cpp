@@ -57,7 +57,54 @@ void catchMessagesOnce()
     std::call_once(once, [] { previousHandler = qInstallMessageHandler(catchMessage); });
 }
 
+unsigned byteAt(std::string_view bytes, std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0; }
+unsigned bigEndian16(std::string_view b, std::size_t i) { return byteAt(b, i) << 8 | byteAt(b, i + 1); }
+unsigned littleEndian16(std::string_view b, std::size_t i) { return byteAt(b, i) | byteAt(b, i + 1) << 8; }
+
+// The size a JPEG's frame header (SOFn) gives: the markers walked from the start, each segment
+// skipped by its length, up to the first frame header.
+QSize jpegSize(std::string_view b)
+{
+    std::size_t at = 2;
+    while (at + 4 <= b.size()) {
+        if (byteAt(b, at) != 0xff)
+            return {};
+        const unsigned marker = byteAt(b, at + 1);
+        if (marker == 0xff) {  // fill byte
+            ++at;
+            continue;
+        }
+        const unsigned length = bigEndian16(b, at + 2);
+        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame)
+            return at + 9 <= b.size() ? QSize(int(bigEndian16(b, at + 7)), int(bigEndian16(b, at + 5))) : QSize();
+        if (marker == 0xda || length < 2)
+            return {};
+        at += 2 + length;
+    }
+    return {};
+}
+
 }  // namespace
+
+QSize claimedSize(std::string_view bytes, const char* format)
+{
+    const std::string_view f(format);
+    if (f == "png" && bytes.size() >= 24 && bytes.substr(12, 4) == "IHDR") {
+        const auto u32 = [&](std::size_t i) { return std::uint32_t(bigEndian16(bytes, i)) << 16 | bigEndian16(bytes, i + 2); };
+        const std::uint32_t width = u32(16);
+        const std::uint32_t height = u32(20);
+        return width <= std::uint32_t(kMaxSide) && height <= std::uint32_t(kMaxSide) ? QSize(int(width), int(height))
+                                                                                    : QSize();
+    }
+    if (f == "gif")
+        return QSize(int(littleEndian16(bytes, 6)), int(littleEndian16(bytes, 8)));
+    if (f == "tga")
+        return QSize(int(littleEndian16(bytes, 12)), int(littleEndian16(bytes, 14)));
+    if (f == "jpeg")
+        return jpegSize(bytes);
+    return {};
+}
 
 const char* qtFormatOfContent(std::string_view bytes)
 {
@@ -74,21 +121,6 @@ const char* qtFormatOfContent(std::string_view bytes)
     if (looksLikeTga(bytes))
         return "tga";
     return nullptr;
-}
-
-QSize qtPictureSize(std::string_view bytes, const char* format)
-{
-    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    std::string ignored;
-    catchMessagesOnce();
-    messageSink = &ignored;
-    const QSize size = reader.size();
-    messageSink = nullptr;
-    return size;
 }
 
 QImage readQtPicture(std::string_view bytes, const char* format, std::string* messages)
@@ -114,8 +146,16 @@ QImage readQtPicture(std::string_view bytes, const char* format, std::string* me
 QImage decodeQtPicture(std::string_view bytes, const char* format, std::string& messages,
                        const std::function<bool(std::int64_t bytes)>& mayTake)
 {
+    // By the header's word, before anything is decoded: a picture beyond the budget costs no
+    // decoding, and a small one gets a small time limit. The decoded size has the last word.
+    const QSize claimed = claimedSize(bytes, format);
+    const bool known = !claimed.isEmpty() && sizeWithinLimits(claimed.width(), claimed.height());
+    if (known)
+        mayTake(std::int64_t(claimed.width()) * claimed.height() * 4);
     try {
-        return decodePictureInHelper(bytes, format, 8192, 8192, messages, mayTake);
+        // Without a size, the time the largest picture allowed may need.
+        return decodePictureInHelper(bytes, format, known ? claimed.width() : 8192, known ? claimed.height() : 8192,
+                                     messages, mayTake);
     } catch (const HelperRefused&) {
         if (helpersAbandoned())
             throw Error("The picture was not decoded: the program is quitting");

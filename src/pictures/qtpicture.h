@@ -18,20 +18,21 @@ namespace morvel::picture {
 // The name of Qt's reader for these bytes, told by their signature; null for anything else.
 const char* qtFormatOfContent(std::string_view bytes);
 
-// The size the picture's header gives, read by the format's reader without decoding a pixel;
-// invalid when the reader cannot tell.
-QSize qtPictureSize(std::string_view bytes, const char* format);
+// The size the picture's header claims (PNG, JPEG, GIF, TGA), read here without a decoder;
+// invalid for the other formats and for a header that does not say.
+QSize claimedSize(std::string_view bytes, const char* format);
 
 // The bytes decoded here, on the calling thread, by the reader for exactly format: what the
 // helper runs. Null when the reader refuses them. Whatever the decoders say through Qt's messages
 // on this thread is added to messages (when given) instead of going to standard error.
 QImage readQtPicture(std::string_view bytes, const char* format, std::string* messages = nullptr);
 
-// The picture as RGB32 or ARGB32, decoded by the helper within a time limit (that of the largest
-// picture: no header is parsed in this process). When the system will not start another process
-// (a limit on processes), it is decoded in this process instead, without that limit, rather than
-// not at all. mayTake(n) is asked before the n bytes of the picture are allocated here; when it
-// refuses, PictureOverBudget is thrown. Throws Error with the reason it was not decoded;
+// The picture as RGB32 or ARGB32, decoded by the helper within a time limit for its claimed size
+// (that of the largest picture when the header does not say). When the system will not start
+// another process (a limit on processes), it is decoded in this process instead, without that
+// limit, rather than not at all. mayTake(n) is called for the claimed size before the helper
+// starts and for the decoded size before it is allocated here, each call in place of the one
+// before; it refuses by throwing (or by returning false, and PictureOverBudget is thrown). Throws Error with the reason it was not decoded;
 // messages: what the decoders said, empty when nothing.
 struct PictureOverBudget {};
 QImage decodeQtPicture(std::string_view bytes, const char* format, std::string& messages,

@@ -541,8 +541,7 @@ TEST(SceneFromObject, APictureThatKeepsItsDecoderBusyIsGivenUpOnWithinItsTimeLim
                                              "Load slow.jpg\n"
                                              "[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 0,1,0\nFace 0,1,2\n"
                                              "Load quick.png\n");
-    // The helper learns the picture's size only as it decodes: the time of the largest picture.
-    const picture::MetafileLimits limits = picture::metafileLimits(8192, 8192);
+    const picture::MetafileLimits limits = picture::metafileLimits(4000, 4000);
     const auto start = std::chrono::steady_clock::now();
     const Scene scene = loadScene(QString::fromStdString(dir.file("object.b3d")));
     const auto took = std::chrono::steady_clock::now() - start;
