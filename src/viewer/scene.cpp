@@ -62,14 +62,19 @@ std::string mebibytes(std::int64_t bytes) { return std::to_string(bytes >> 20) +
 constexpr unsigned MaxPictureThreads = 8;
 
 // Runs work(0) ... work(count - 1) on up to as many threads as there are pictures, cores and
-// MaxPictureThreads allow. A thread the system refuses is no loss: this one does the rest. No
-// exception leaves a worker (work catches its own); one that did would end the program.
+// MaxPictureThreads allow. A thread the system refuses is no loss: this one does the rest.
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work)
 {
     std::atomic<std::size_t> next{0};
     const auto worker = [&]() noexcept {
-        for (std::size_t i = next++; i < count; i = next++)
-            work(i);
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                work(i);
+            } catch (...) {
+                // work records its own failures; one it could not record leaves its faces
+                // untextured rather than end the program.
+            }
+        }
     };
     const std::size_t threads = std::min<std::size_t>(
         count, std::clamp(std::thread::hardware_concurrency(), 1u, MaxPictureThreads));
