@@ -132,6 +132,7 @@ HelperRun runHelper(const std::string& helper, const std::vector<std::string>& a
     const QDeadlineTimer deadline(limits.time);
     Handle input = temporaryFile();
     Handle picture = temporaryFile();
+    Handle errors = temporaryFile();  // what the decoders say, read back when the helper is done
     if (!input || !picture || !writeAll(input.get(), bytes))
         return HelperRun{HelperEnd::NoMemory, 0, {}, {}};
     Handle job = limitedJob(limits.cpuSeconds);
@@ -143,7 +144,7 @@ HelperRun runHelper(const std::string& helper, const std::vector<std::string>& a
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input.get();
     startup.hStdOutput = picture.get();
-    startup.hStdError = nullptr;
+    startup.hStdError = errors ? errors.get() : nullptr;
     std::wstring program = wide(helper);
     std::wstring commandLine = L"\"" + program + L"\"";
     for (const std::string& argument : arguments)
@@ -184,12 +185,20 @@ HelperRun runHelper(const std::string& helper, const std::vector<std::string>& a
             ::_close(fd);
     }
 
+    std::string messages;
+    if (errors && ::SetFilePointer(errors.get(), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER) {
+        messages.resize(4096);
+        DWORD read = 0;
+        if (!::ReadFile(errors.get(), messages.data(), static_cast<DWORD>(messages.size()), &read, nullptr))
+            read = 0;
+        messages.resize(read);
+    }
     if (status == kJobTimeLimitExit)
-        return HelperRun{HelperEnd::TooSlow, 0, {}, {}};
+        return HelperRun{HelperEnd::TooSlow, 0, {}, messages};
     // An unhandled exception ends a process with its exception code (0xC0000005 and the like).
     if ((status & 0xC0000000u) == 0xC0000000u)
-        return HelperRun{HelperEnd::Crashed, 0, {}, {}};
-    return HelperRun{HelperEnd::Exited, static_cast<int>(status), {}, {}};
+        return HelperRun{HelperEnd::Crashed, 0, {}, messages};
+    return HelperRun{HelperEnd::Exited, static_cast<int>(status), {}, messages};
 }
 
 }  // namespace morvel::picture::detail

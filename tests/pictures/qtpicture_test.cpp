@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <gtest/gtest.h>
@@ -69,14 +70,20 @@ TEST(QtPicture, TheReaderIsChosenByTheBytesAndTheHelperDecodes)
     for (const Case& c : {Case{"png", "png"}, Case{"jpeg", "jpeg"}, Case{"tiff", "tiff"}, Case{"webp", "webp"},
                           Case{"tga", "tga"}}) {
         SCOPED_TRACE(c.format);
+        if (!QImageReader::supportedImageFormats().contains(c.told))
+            continue;  // not every system's Qt has every reader (Windows builds have no TIFF)
         const std::string bytes = written(halves(), c.format);
         ASSERT_STREQ(qtFormatOfContent(bytes), c.told);
         std::string said;
         std::int64_t asked = 0;
-        const QImage image = decodeQtPicture(bytes, c.told, said, [&](std::int64_t n) {
-            asked = n;
-            return true;
-        });
+        QImage image;
+        EXPECT_EQ(test::errorOf([&] {
+                      image = decodeQtPicture(bytes, c.told, said, [&](std::int64_t n) {
+                          asked = n;
+                          return true;
+                      });
+                  }),
+                  "<no error>");
         ASSERT_EQ(image.size(), QSize(4, 2));
         EXPECT_EQ(asked, 4 * 2 * 4);
         EXPECT_TRUE(image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32);

@@ -10,6 +10,7 @@
 #include "pictures/picture_format.h"
 #include "pictures/qtpicture.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -93,8 +94,14 @@ HelperExit run(int argc, char** argv)
     std::string bytes;
     if (!readInput(bytes, kMaxInputBytes))
         return HelperExit::Failed;
-    if (argc == 3 && std::string(argv[1]) == "--picture")
+    if (argc == 3 && std::string(argv[1]) == "--picture") {
+        // An application object puts the helper's own folder among the places plugins are
+        // looked for: on Windows the picture readers are installed beside it.
+        int appArgc = 1;
+        char* appArgv[] = {program, nullptr};
+        QCoreApplication application(appArgc, appArgv);
         return decodeWithQt(bytes, argv[2]);
+    }
     morvel::picture::MetafileLayout layout;
     try {
         layout = morvel::picture::inspectMetafile(bytes);
