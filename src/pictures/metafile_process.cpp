@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -54,18 +55,34 @@ std::string searchedDecoderPath()
 
 [[noreturn]] void notInstalled(const std::string& why) { throw Error(msg::metafileSupportMissing(why)); }
 
-// The picture the helper wrote into output, which must be exactly the header and the pixels it
-// announces.
-QImage readPicture(QFile& output)
+std::atomic<bool> abandoned{false};
+
+// The system would not start the helper: said as such, not as support that is missing.
+[[noreturn]] void refused(const detail::HelperRun& run)
 {
-    std::int32_t size[2] = {0, 0};
-    if (!output.seek(0) || output.read(reinterpret_cast<char*>(size), sizeof size) != static_cast<qint64>(sizeof size)
-        || !sizeWithinLimits(size[0], size[1]))
+    std::string text = "The helper program " + std::string(kHelperName) + " could not be started: ";
+    text += run.why.empty() ? "it is missing or may not be run" : run.why;
+    if (run.why.find("temporarily") != std::string::npos)
+        text += " (no more processes or threads are allowed)";
+    throw HelperRefused(text);
+}
+
+// The picture the helper wrote into output, which must be exactly the header and the pixels it
+// announces; withFormat: the header has the pixels' format after the size.
+QImage readPicture(QFile& output, bool withFormat = false,
+                   const std::function<bool(std::int64_t)>& mayTake = {})
+{
+    std::int32_t size[3] = {0, 0, 0};
+    const qint64 header = withFormat ? 12 : 8;
+    if (!output.seek(0) || output.read(reinterpret_cast<char*>(size), header) != header
+        || !sizeWithinLimits(size[0], size[1]) || size[2] < 0 || size[2] > 1)
         return {};
     const auto pixelBytes = static_cast<qint64>(size[0]) * size[1] * 4;
-    if (output.size() != static_cast<qint64>(sizeof size) + pixelBytes)
+    if (output.size() != header + pixelBytes)
         return {};
-    QImage image(size[0], size[1], QImage::Format_RGB32);
+    if (mayTake && !mayTake(pixelBytes))
+        return {};
+    QImage image(size[0], size[1], size[2] == 1 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull() || image.sizeInBytes() != pixelBytes)
         throw Error(msg::MetafileTooLarge);
     if (output.read(reinterpret_cast<char*>(image.bits()), pixelBytes) != pixelBytes)
@@ -109,7 +126,8 @@ QImage renderMetafileInHelper(std::string_view bytes, const MetafileLayout& layo
         notInstalled(std::string(kHelperName) + " is missing");
 
     QFile output;
-    const detail::HelperRun run = detail::runHelper(helper, bytes, metafileLimits(layout.width, layout.height), output);
+    const detail::HelperRun run =
+        detail::runHelper(helper, {}, bytes, metafileLimits(layout.width, layout.height), output);
     switch (run.end) {
     case detail::HelperEnd::Exited:
         break;
@@ -118,7 +136,9 @@ QImage renderMetafileInHelper(std::string_view bytes, const MetafileLayout& layo
     case detail::HelperEnd::Crashed:
         throw Error(msg::MetafileDecoderCrashed);
     case detail::HelperEnd::NotStarted:
-        notInstalled(std::string(kHelperName) + " cannot be started");
+        if (run.why.empty())
+            notInstalled(std::string(kHelperName) + " cannot be started");
+        refused(run);  // by the system, for now: support is there
     case detail::HelperEnd::NoMemory:
         throw Error(msg::MetafileTooLarge);  // no memory left even for the picture's file
     }
@@ -140,5 +160,45 @@ QImage renderMetafileInHelper(std::string_view bytes, const MetafileLayout& layo
         notInstalled(std::string(kHelperName) + " does not work");
     return image;
 }
+
+QImage decodePictureInHelper(std::string_view bytes, const char* format, int width, int height,
+                             std::string& messages, const std::function<bool(std::int64_t bytes)>& mayTake)
+{
+    const std::string helper = pictureDecoderPath();
+    if (helper.empty())
+        throw HelperRefused(std::string("The helper program ") + kHelperName + " is missing");
+    QFile output;
+    const detail::HelperRun run =
+        detail::runHelper(helper, {"--picture", format}, bytes, metafileLimits(width, height), output);
+    messages = run.messages;
+    while (!messages.empty() && (messages.back() == '\n' || messages.back() == '\r'))
+        messages.pop_back();
+    switch (run.end) {
+    case detail::HelperEnd::Exited: break;
+    case detail::HelperEnd::TooSlow: throw Error("The picture took too long to decode");
+    case detail::HelperEnd::Crashed: throw Error("The picture could not be decoded (its decoder crashed)");
+    case detail::HelperEnd::NotStarted: refused(run);
+    case detail::HelperEnd::NoMemory: throw Error("There is not enough memory for the picture");
+    }
+    switch (static_cast<HelperExit>(run.exitCode)) {
+    case HelperExit::Drawn: break;
+    case HelperExit::NotValid: throw Error("The picture file is damaged or not a picture the viewer can read");
+    case HelperExit::OutOfMemory: throw Error("There is not enough memory for the picture");
+    default: throw HelperRefused(std::string("The helper program ") + kHelperName + " does not work");
+    }
+    QImage image;
+    try {
+        image = readPicture(output, true, mayTake);
+    } catch (const Error&) {
+        throw Error("There is not enough memory for the picture");
+    }
+    if (image.isNull())
+        throw HelperRefused(std::string("The helper program ") + kHelperName + " does not work");
+    return image;
+}
+
+void abandonHelpers() { abandoned = true; }
+
+bool helpersAbandoned() { return abandoned.load(); }
 
 }  // namespace morvel::picture

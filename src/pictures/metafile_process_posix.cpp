@@ -4,6 +4,10 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStringList>
+
+#include <algorithm>
 
 #include <csignal>
 #include <filesystem>
@@ -61,7 +65,23 @@ bool isProgramFile(const std::string& path) { return ::access(path.c_str(), X_OK
 
 bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-HelperRun runHelper(const std::string& helper, std::string_view bytes, const MetafileLimits& limits, QFile& output)
+namespace {
+
+// At most this much of what the decoders say is kept.
+constexpr qint64 kMessageBytes = 4096;
+
+std::string messagesIn(int fd)
+{
+    std::string text(kMessageBytes, '\0');
+    const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+    text.resize(n > 0 ? std::size_t(n) : 0);
+    return text;
+}
+
+}  // namespace
+
+HelperRun runHelper(const std::string& helper, const std::vector<std::string>& arguments, std::string_view bytes,
+                    const MetafileLimits& limits, QFile& output)
 {
     // The pixels come back through a file in memory, which the helper writes as a file of its
     // own: read straight into the picture afterwards, with no pipe to keep flowing meanwhile.
@@ -70,35 +90,59 @@ HelperRun runHelper(const std::string& helper, std::string_view bytes, const Met
         || !output.open(outputFd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         if (outputFd >= 0)
             ::close(outputFd);
-        return {HelperEnd::NoMemory};
+        return HelperRun{HelperEnd::NoMemory, 0, {}, {}};
     }
 
+    // What the decoders say goes into a file of its own, read when the helper is done.
+    const int errorFd = ::memfd_create("morvel-picture-messages", MFD_CLOEXEC);
+    const auto closeErrors = qScopeGuard([errorFd] {
+        if (errorFd >= 0)
+            ::close(errorFd);
+    });
     QProcess process;
     process.setProgram(QString::fromStdString(helper));
+    QStringList args;
+    for (const std::string& argument : arguments)
+        args << QString::fromStdString(argument);
+    process.setArguments(args);
     process.setStandardOutputFile(QStringLiteral("/proc/self/fd/%1").arg(outputFd));
-    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setStandardErrorFile(errorFd >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(errorFd)
+                                              : QProcess::nullDevice());
     process.setChildProcessModifier([cpuSeconds = limits.cpuSeconds, parent = ::getpid()] {
         prepareHelper(cpuSeconds, parent);
     });
     const QDeadlineTimer deadline(limits.time);
     process.start(QIODevice::WriteOnly);
-    if (!process.waitForStarted(static_cast<int>(deadline.remainingTime())))
-        return {HelperEnd::NotStarted};
-    // The bytes go in through a pipe, which QProcess keeps flowing while it waits.
+    if (!process.waitForStarted(static_cast<int>(deadline.remainingTime()))) {
+        HelperRun refused{HelperEnd::NotStarted, 0, {}, {}};
+        // A refusal by the system QProcess words "Resource error (fork failure): <reason>"; a
+        // program that is not there or may not run is no refusal, and has no why.
+        const QString error = process.errorString();
+        const qsizetype colon = error.lastIndexOf(QLatin1String(": "));
+        if (error.startsWith(QLatin1String("Resource error")))
+            refused.why = (colon >= 0 ? error.mid(colon + 2) : error).toStdString();
+        return refused;
+    }
+    // The bytes go in through a pipe, which QProcess keeps flowing while it waits; the wait is
+    // cut into slices so that a program that is quitting does not wait for it.
     process.write(bytes.data(), static_cast<qint64>(bytes.size()));
     process.closeWriteChannel();
-    if (!process.waitForFinished(static_cast<int>(deadline.remainingTime()))
-        && process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(-1);
-        return {HelperEnd::TooSlow};
+    while (process.state() != QProcess::NotRunning) {
+        const qint64 left = deadline.remainingTime();
+        if (left == 0 || helpersAbandoned()) {
+            process.kill();
+            process.waitForFinished(-1);
+            return HelperRun{HelperEnd::TooSlow, 0, {}, {}};
+        }
+        process.waitForFinished(static_cast<int>(std::min<qint64>(left, 100)));
     }
+    const std::string messages = errorFd >= 0 ? messagesIn(errorFd) : std::string();
     if (process.exitStatus() == QProcess::CrashExit) {
         // Ended by a signal: the processor-time limit's, or the decoder crashing.
         const int signal = process.exitCode();
-        return {signal == SIGXCPU || signal == SIGKILL ? HelperEnd::TooSlow : HelperEnd::Crashed};
+        return {signal == SIGXCPU || signal == SIGKILL ? HelperEnd::TooSlow : HelperEnd::Crashed, 0, {}, messages};
     }
-    return {HelperEnd::Exited, process.exitCode()};
+    return {HelperEnd::Exited, process.exitCode(), {}, messages};
 }
 
 }  // namespace morvel::picture::detail

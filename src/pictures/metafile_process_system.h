@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvel::picture::detail {
 
@@ -34,10 +35,17 @@ enum class HelperEnd {
 struct HelperRun {
     HelperEnd end = HelperEnd::NotStarted;
     int exitCode = 0;
+    // NotStarted: the system's reason, when it gave one ("Resource temporarily unavailable").
+    std::string why;
+    // What the helper's decoders wrote on its standard error (the first few kilobytes), where
+    // the system can catch it.
+    std::string messages;
 };
 
-// Runs the helper with bytes on its standard input and its standard output going into output,
-// which is open for reading afterwards (whatever the ending).
-HelperRun runHelper(const std::string& helper, std::string_view bytes, const MetafileLimits& limits, QFile& output);
+// Runs the helper with arguments, bytes on its standard input and its standard output going
+// into output, which is open for reading afterwards (whatever the ending). A helper still at
+// work when helpersAbandoned() turns true is killed (TooSlow).
+HelperRun runHelper(const std::string& helper, const std::vector<std::string>& arguments, std::string_view bytes,
+                    const MetafileLimits& limits, QFile& output);
 
 }  // namespace morvel::picture::detail

@@ -126,43 +126,53 @@ bool isProgramFile(const std::string& path)
 
 bool fileExists(const std::string& path) { return ::GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-HelperRun runHelper(const std::string& helper, std::string_view bytes, const MetafileLimits& limits, QFile& output)
+HelperRun runHelper(const std::string& helper, const std::vector<std::string>& arguments, std::string_view bytes,
+                    const MetafileLimits& limits, QFile& output)
 {
     const QDeadlineTimer deadline(limits.time);
     Handle input = temporaryFile();
     Handle picture = temporaryFile();
+    Handle errors = temporaryFile();  // what the decoders say, read back when the helper is done
     if (!input || !picture || !writeAll(input.get(), bytes))
-        return {HelperEnd::NoMemory};
+        return HelperRun{HelperEnd::NoMemory, 0, {}, {}};
     Handle job = limitedJob(limits.cpuSeconds);
     if (!job)
-        return {HelperEnd::NotStarted};
+        return HelperRun{HelperEnd::NotStarted, 0, {}, {}};
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input.get();
     startup.hStdOutput = picture.get();
-    startup.hStdError = nullptr;
+    startup.hStdError = errors ? errors.get() : nullptr;
     std::wstring program = wide(helper);
     std::wstring commandLine = L"\"" + program + L"\"";
+    for (const std::string& argument : arguments)
+        commandLine += L" " + wide(argument);  // plain words: a mode and a format name
     PROCESS_INFORMATION started{};
     if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                           CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started))
-        return {HelperEnd::NotStarted};
+        return HelperRun{HelperEnd::NotStarted, 0, {}, {}};
     Handle process(started.hProcess);
     Handle thread(started.hThread);
     if (!::AssignProcessToJobObject(job.get(), process.get())) {
         ::TerminateProcess(process.get(), 1);
-        return {HelperEnd::NotStarted};
+        return HelperRun{HelperEnd::NotStarted, 0, {}, {}};
     }
     ::ResumeThread(thread.get());
     input.reset();
 
-    const qint64 wait = deadline.remainingTime();
-    if (::WaitForSingleObject(process.get(), static_cast<DWORD>(wait < 0 ? 0 : wait)) != WAIT_OBJECT_0) {
-        ::TerminateJobObject(job.get(), 1);
-        ::WaitForSingleObject(process.get(), INFINITE);
-        return {HelperEnd::TooSlow};
+    // In slices, so that a program that is quitting does not wait for the helper.
+    for (;;) {
+        const qint64 left = deadline.remainingTime();
+        const DWORD slice = static_cast<DWORD>(left < 0 ? 0 : std::min<qint64>(left, 100));
+        if (::WaitForSingleObject(process.get(), slice) == WAIT_OBJECT_0)
+            break;
+        if (deadline.hasExpired() || helpersAbandoned()) {
+            ::TerminateJobObject(job.get(), 1);
+            ::WaitForSingleObject(process.get(), INFINITE);
+            return HelperRun{HelperEnd::TooSlow, 0, {}, {}};
+        }
     }
     DWORD status = 0;
     ::GetExitCodeProcess(process.get(), &status);
@@ -175,12 +185,20 @@ HelperRun runHelper(const std::string& helper, std::string_view bytes, const Met
             ::_close(fd);
     }
 
+    std::string messages;
+    if (errors && ::SetFilePointer(errors.get(), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER) {
+        messages.resize(4096);
+        DWORD read = 0;
+        if (!::ReadFile(errors.get(), messages.data(), static_cast<DWORD>(messages.size()), &read, nullptr))
+            read = 0;
+        messages.resize(read);
+    }
     if (status == kJobTimeLimitExit)
-        return {HelperEnd::TooSlow};
+        return HelperRun{HelperEnd::TooSlow, 0, {}, messages};
     // An unhandled exception ends a process with its exception code (0xC0000005 and the like).
     if ((status & 0xC0000000u) == 0xC0000000u)
-        return {HelperEnd::Crashed};
-    return {HelperEnd::Exited, static_cast<int>(status)};
+        return HelperRun{HelperEnd::Crashed, 0, {}, messages};
+    return HelperRun{HelperEnd::Exited, static_cast<int>(status), {}, messages};
 }
 
 }  // namespace morvel::picture::detail

@@ -1,4 +1,5 @@
 #include "pictures/picturefile.h"
+#include "pictures/imageconvert.h"
 
 #include "core/error.h"
 #include "core/messages.h"
@@ -10,6 +11,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+
+#include <new>
 
 #include <array>
 
@@ -87,7 +90,15 @@ QImage readWithQt(std::string_view bytes, const char* format)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
-    return reader.read();
+    QImage image = reader.read();
+    if (image.isNull() && reader.size().isValid()) {
+        // The structure passed its check: a reader that fails may only have had no memory for
+        // the pixels, which is no fault of the file.
+        const QImage room(reader.size(), QImage::Format_ARGB32);
+        if (room.isNull())
+            throw std::bad_alloc();
+    }
+    return image;
 }
 
 QImage decodeBitmap(std::string_view bytes)
@@ -99,7 +110,7 @@ QImage decodeBitmap(std::string_view bytes)
     // Palette pictures become 32-bit ones, so that they can be drawn on.
     if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB
         || image.format() == QImage::Format_Indexed8)
-        image = image.convertToFormat(QImage::Format_RGB32);
+        image = picture::convertedImage(image, QImage::Format_RGB32);
     return image;
 }
 

@@ -2,6 +2,7 @@
 #include "core/messages.h"
 
 #include "core/error.h"
+#include "pictures/imageconvert.h"
 
 #include <QColor>
 #include <QPainter>
@@ -121,7 +122,7 @@ DecodedPicture DrawingSurface::prepared(DecodedPicture picture)
     const QImage::Format format =
         picture.image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     if (!picture.image.isNull() && picture.image.format() != format)
-        picture.image = picture.image.convertToFormat(format);
+        picture.image = picture::convertedImage(picture.image, format);
     return picture;
 }
 
@@ -224,26 +225,42 @@ QImage DrawingSurface::Composed() const
     return composed;
 }
 
+// Painted in bands of at most this many device rows, each composed with its strokes in a picture
+// of its own first. Qt's raster engine hands a blend of 96 spans or more (a span is a row's run)
+// to its global thread pool and waits for every piece; a piece whose thread the system refused
+// never runs, and the paint never ends (qdrawhelper.cpp, QT_THREAD_PARALLEL_FILLS). Strokes are
+// stroked over the whole target before they are clipped, so they go onto the band's own picture
+// (RGB32 or premultiplied ARGB32, onto which an opaque pen is written on the calling thread), and
+// the band onto the target in fewer rows than Qt would split, whatever the target's format.
+constexpr int BandDeviceRows = 32;
+
 void DrawingSurface::Paint(QPainter& painter, const QRegion& region) const
 {
     if (!present_)
         return;
     const QRect bounds = image_.rect();
+    const qreal scale = std::max<qreal>(1.0, std::abs(painter.deviceTransform().m22()));
+    const int bandRows = std::max(1, int(BandDeviceRows / scale));
     painter.save();
-    for (const QRect& part : region) {
-        const QRect visible = part & bounds;
-        if (visible.isEmpty())
-            continue;
-        // Clipped to one rectangle the raster engine copies the pixels line by line; under the
-        // whole region's clip it blends span by span, and farms a thin strip's spans out to
-        // worker threads, which costs more than the copy.
-        painter.setClipRect(visible);
-        painter.drawImage(visible.topLeft(), image_, visible);
-    }
-    if (!strokes_.empty()) {
-        // Lines beyond the picture's edge are lost, as they are when drawn into the picture itself.
-        painter.setClipRegion(region & bounds);
-        drawStrokes(painter);
+    // Lines beyond the picture's edge are lost, as they are when drawn into the picture itself.
+    for (const QRect& part : region & bounds) {
+        for (int top = part.top(); top <= part.bottom(); top += bandRows) {
+            const QRect band(part.left(), top, part.width(), std::min(bandRows, part.bottom() + 1 - top));
+            // Clipped to one rectangle the raster engine copies the pixels line by line; under
+            // the whole region's clip it blends span by span, which costs more than the copy.
+            painter.setClipRect(band);
+            if (strokes_.empty()) {
+                painter.drawImage(band.topLeft(), image_, band);
+                continue;
+            }
+            QImage composed = image_.copy(band);
+            {
+                QPainter onBand(&composed);
+                onBand.translate(-band.topLeft());
+                drawStrokes(onBand);
+            }
+            painter.drawImage(band.topLeft(), composed);
+        }
     }
     painter.restore();
 }

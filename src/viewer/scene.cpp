@@ -3,14 +3,15 @@
 #include "core/error.h"
 #include "core/messages.h"
 #include "core/wholefile.h"
+#include "pictures/imageconvert.h"
 #include "pictures/picture_format.h"
 #include "pictures/picturefile.h"
+#include "pictures/qtpicture.h"
 #include "viewer/texturelevels.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
-#include <QImageReader>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -55,32 +56,44 @@ constexpr std::size_t MaxPictureFileBytes = std::size_t{512} << 20;
 
 std::string mebibytes(std::int64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
-// Runs work(0, scratch) ... work(count - 1, scratch) on up to as many threads as the machine has
-// cores. Each thread hands its calls a picture of its own to decode into, the last one it
-// decoded: a local of the thread's function, as a thread_local one would be destroyed by the
-// Windows build's run-time after it had freed its memory, corrupting the heap.
-void parallelFor(std::size_t count, const std::function<void(std::size_t, QImage& scratch)>& work)
+// At most this many threads decode one scene's pictures, however many cores the machine has:
+// each holds a decoded picture and its copies at a time, so the threads multiply the memory a
+// load takes, and past eight the disk and the budget, not the cores, set the pace.
+constexpr unsigned MaxPictureThreads = 8;
+
+// Runs work(0) ... work(count - 1) on up to as many threads as there are pictures, cores and
+// MaxPictureThreads allow. A thread the system refuses is no loss: this one does the rest.
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work)
 {
     std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
-        QImage scratch;
-        for (std::size_t i = next++; i < count; i = next++)
-            work(i, scratch);
+    const auto worker = [&]() noexcept {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                work(i);
+            } catch (...) {
+                // work records its own failures; one it could not record leaves its faces
+                // untextured rather than end the program.
+            }
+        }
     };
-    const std::size_t threads = std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t threads = std::min<std::size_t>(
+        count, std::clamp(std::thread::hardware_concurrency(), 1u, MaxPictureThreads));
     std::vector<std::thread> helpers;
     try {
+        helpers.reserve(threads);
         for (std::size_t t = 1; t < threads; ++t)
             helpers.emplace_back(worker);
-    } catch (const std::system_error&) {
-        // No thread to be had: this one does the rest.
+    } catch (const std::exception&) {
+        // No thread (or no memory for one) to be had: this one does the rest.
     }
     worker();
     for (std::thread& helper : helpers)
         helper.join();
 }
 
-// What is left of one scene's budget, shared by the threads decoding its pictures.
+// What is left of one scene's budget, shared by the threads decoding its pictures. Bytes are
+// taken before the memory they stand for is allocated and given back once it is freed, so the
+// pictures' memory at any moment, not only at the end, stays within the budget.
 class BudgetLeft {
 public:
     explicit BudgetLeft(const PictureBudget& budget)
@@ -95,6 +108,7 @@ public:
         bytes_.fetch_add(n);
         return false;
     }
+    void giveBytes(std::int64_t n) { bytes_.fetch_add(n); }
     bool metafileTimeLeft() const { return metafileMs_.load() > 0; }
     void spendMetafileTime(std::int64_t ms) { metafileMs_.fetch_sub(ms); }
     const PictureBudget& budget() const { return budget_; }
@@ -105,6 +119,50 @@ private:
     std::atomic<std::int64_t> metafileMs_;
 };
 
+// Bytes of the budget held while their picture lives; given back when it goes.
+class Held {
+public:
+    Held(BudgetLeft& budget, std::int64_t bytes) : budget_(&budget), bytes_(bytes) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() { budget_->giveBytes(bytes_); }
+    // The picture stays (in the scene): its bytes stay taken.
+    void keep() { bytes_ = 0; }
+
+private:
+    BudgetLeft* budget_;
+    std::int64_t bytes_;
+};
+
+// Why a picture of the scene did not load. Set where memory may have run out, so the kinds that
+// mean that need no text: it is made once the pictures are done (and their memory given back).
+struct PictureTrouble {
+    enum class Kind { None, OutOfMemory, OverBudget, MetafileTime, Message };
+    Kind kind = Kind::None;
+    std::string message;  // Kind::Message: the decoder's or the file layer's
+    std::string said;     // what the picture's decoders said, loaded or not; empty when nothing
+};
+
+// Records a failure from an exception without needing memory for it: an Error's text is kept
+// when there is memory to copy it, and out of memory is a kind of its own.
+void noteFailure(PictureTrouble& trouble, const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& e) {
+        try {
+            trouble.message = e.what();
+            trouble.kind = PictureTrouble::Kind::Message;
+        } catch (const std::bad_alloc&) {
+            trouble.kind = PictureTrouble::Kind::OutOfMemory;
+        }
+    } catch (const std::bad_alloc&) {
+        trouble.kind = PictureTrouble::Kind::OutOfMemory;
+    } catch (...) {
+        trouble.kind = PictureTrouble::Kind::OutOfMemory;
+    }
+}
+
 // One picture file of a scene and the transparent colours it is used with, each a picture of
 // the scene (its index).
 struct PictureFileJob {
@@ -112,24 +170,6 @@ struct PictureFileJob {
     std::string name;
     std::vector<std::pair<std::size_t, std::optional<ObjectColor>>> variants;
 };
-
-// into is reused when it already has the picture's size and format (a worker's last picture),
-// which spares the fresh pages of a new one.
-QImage decodeWithQt(const std::string& bytes, QImage into = {})
-{
-    QImageReader::setAllocationLimit(int(picture::kMaxPixelBytes >> 20));
-    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    QImage image = std::move(into);
-    if (!reader.read(&image)) {
-        if (reader.error() == QImageReader::UnsupportedFormatError)
-            throw Error("The file is not a picture the viewer can read");
-        throw Error(reader.errorString().toStdString());
-    }
-    return image;
-}
 
 std::string readPicture(const QString& path)
 {
@@ -145,15 +185,72 @@ std::string readPicture(const QString& path)
     return std::move(file.bytes);
 }
 
-// ARGB32 (not premultiplied): the form the transparent colour is compared in.
-QImage asArgb(QImage image)
+struct OutOfPictureMemory {};  // thrown where a picture could not be had for want of memory
+struct OutOfBudget {};         // thrown where the budget would not take a picture
+
+// The picture decoded, ARGB32 or RGB32, by what the bytes hold. Its bytes, and those of every
+// copy made on the way, are taken from budget (when given) before they are allocated; the
+// decoded picture's stay taken, those of the copies are given back.
+QImage decodeBytes(const std::string& bytes, std::string& said, BudgetLeft* budget)
 {
-    if (image.isNull() || image.format() == QImage::Format_ARGB32)
-        return image;
-    image.convertTo(QImage::Format_ARGB32);
-    if (image.isNull())
-        throw Error("There is not enough memory for the picture");
-    return image;
+    const auto take = [&](std::int64_t n) {
+        if (budget && !budget->takeBytes(n))
+            throw OutOfBudget{};
+    };
+    const auto give = [&](std::int64_t n) {
+        if (budget)
+            budget->giveBytes(n);
+    };
+    QImage decoded;
+    const std::optional<PictureKind> kind = pictureKindOfContent(bytes);
+    if (kind) {
+        decoded = decodePicture(bytes, *kind);
+        if (decoded.isNull())
+            throw OutOfPictureMemory{};
+        take(std::int64_t(decoded.sizeInBytes()));
+    } else {
+        const char* format = picture::qtFormatOfContent(bytes);
+        if (!format)
+            throw Error("The file is not a picture the viewer can read");
+        // Taken once the helper has said how large the picture is, before it is allocated here
+        // (again, when the helper failed and the picture is decoded here after all).
+        std::int64_t taken = 0;
+        try {
+            decoded = picture::decodeQtPicture(bytes, format, said, [&](std::int64_t n) {
+                give(std::exchange(taken, 0));
+                take(n);
+                taken = n;
+                return true;
+            });
+        } catch (...) {
+            give(taken);
+            throw;
+        }
+        if (decoded.isNull()) {
+            give(taken);
+            throw OutOfPictureMemory{};
+        }
+    }
+    if (decoded.format() == QImage::Format_RGB32 || decoded.format() == QImage::Format_ARGB32)
+        return decoded;
+    // Another format (a bitmap's 16-bit pixels, an icon's premultiplied ones): a copy in ARGB32,
+    // which takes the budget's bytes while both are held.
+    const std::int64_t before = std::int64_t(decoded.sizeInBytes());
+    const std::int64_t after = std::int64_t(decoded.width()) * decoded.height() * 4;
+    try {
+        take(after);
+    } catch (...) {
+        give(before);
+        throw;
+    }
+    QImage converted = picture::convertedImage(decoded, QImage::Format_ARGB32);
+    decoded = QImage();
+    give(before);
+    if (converted.isNull()) {
+        give(after);
+        throw OutOfPictureMemory{};
+    }
+    return converted;
 }
 
 std::string cannotLoad(const std::string& name, const std::string& why)
@@ -161,71 +258,74 @@ std::string cannotLoad(const std::string& name, const std::string& why)
     return "Cannot load the texture \"" + name + "\": " + why;
 }
 
-std::string overBudget(const BudgetLeft& budget)
-{
-    return "left out, the scene's pictures would take more than " + mebibytes(budget.budget().bytes);
-}
-
 // The file decoded once (ARGB32 or RGB32), its bytes taken from the budget; null, with the
-// reason among problems for each of its pictures, when it cannot be had.
-QImage decodeOnce(const PictureFileJob& job, BudgetLeft& budget, std::vector<std::string>& problems,
-                  QImage scratch = {})
+// reason in the trouble of each of its pictures, when it cannot be had.
+QImage decodeOnce(const PictureFileJob& job, BudgetLeft& budget, std::vector<PictureTrouble>& troubles)
 {
-    const auto failAll = [&](const std::string& why) {
+    const auto failAll = [&](PictureTrouble::Kind kind) {
         for (const auto& variant : job.variants)
-            problems[variant.first] = cannotLoad(job.name, why);
+            troubles[variant.first].kind = kind;
     };
-    QImage decoded;
     try {
         const std::string bytes = readPicture(job.path);
-        const std::optional<PictureKind> kind = pictureKindOfContent(bytes);
-        if (kind == PictureKind::Metafile) {
+        std::string said;
+        QImage decoded;
+        if (pictureKindOfContent(bytes) == PictureKind::Metafile) {
             if (!budget.metafileTimeLeft()) {
-                failAll("not drawn, the scene's metafiles have used their " +
-                        std::to_string(budget.budget().metafileTime.count() / 1000) + " s of drawing time");
+                failAll(PictureTrouble::Kind::MetafileTime);
                 return {};
             }
             const auto start = std::chrono::steady_clock::now();
-            const auto spend = [&] {
+            const auto spend = qScopeGuard([&] {
                 budget.spendMetafileTime(std::chrono::duration_cast<std::chrono::milliseconds>(
                                              std::chrono::steady_clock::now() - start)
                                              .count());
-            };
-            try {
-                decoded = decodePicture(bytes, *kind);
-            } catch (...) {
-                spend();
-                throw;
-            }
-            spend();
+            });
+            decoded = decodeBytes(bytes, said, &budget);
         } else {
-            decoded = kind ? decodePicture(bytes, *kind) : decodeWithQt(bytes, std::move(scratch));
+            // Other pictures have a time limit each, in the helper (qtpicture.h).
+            decoded = decodeBytes(bytes, said, &budget);
         }
-        if (decoded.isNull())
-            throw Error("There is not enough memory for the picture");
-        if (decoded.format() != QImage::Format_RGB32)
-            decoded = asArgb(std::move(decoded));
-    } catch (const Error& e) {
-        failAll(e.what());
-        return {};
-    } catch (const std::bad_alloc&) {
-        failAll("There is not enough memory for the picture");
-        return {};
+        if (!said.empty() && !job.variants.empty())
+            troubles[job.variants.front().first].said = std::move(said);
+        return decoded;
+    } catch (const OutOfBudget&) {
+        failAll(PictureTrouble::Kind::OverBudget);
+    } catch (const OutOfPictureMemory&) {
+        failAll(PictureTrouble::Kind::OutOfMemory);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        for (const auto& variant : job.variants)
+            noteFailure(troubles[variant.first], failure);
     }
-    if (!budget.takeBytes(std::int64_t(decoded.sizeInBytes()))) {
-        failAll(overBudget(budget));
-        return {};
-    }
-    return decoded;
+    return {};
 }
 
-// Hands each picture made from the file its keyed copy, or the problem that kept it out. The
-// last keys the decoded picture itself; the others get a copy each, taken from the budget.
+// picture (ARGB32 or RGB32, as decodeOnce gives it) keyed and premultiplied in place.
+void keyInPlace(QImage& picture, const std::optional<ObjectColor>& key)
+{
+    if (picture.format() == QImage::Format_RGB32)
+        picture.reinterpretAsFormat(QImage::Format_ARGB32);  // its pixels are 0xffRRGGBB already
+    if (key) {
+        const QRgb keyRgb = qRgb(key->r, key->g, key->b);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x) {
+                if (line[x] == keyRgb)
+                    line[x] = 0;
+            }
+        }
+    }
+    picture::premultiplyInPlace(picture);
+}
+
+// Hands each picture made from the file its keyed copy, or the trouble that kept it out. The
+// last keys the decoded picture itself; the others get a copy each, taken from the budget first.
 void makeVariants(const PictureFileJob& job, BudgetLeft& budget,
                   const std::function<void(std::size_t index, QImage&& keyed)>& done,
-                  std::vector<std::string>& problems)
+                  std::vector<PictureTrouble>& troubles)
 {
-    QImage decoded = decodeOnce(job, budget, problems);
+    QImage decoded = decodeOnce(job, budget, troubles);
     if (decoded.isNull())
         return;
     const std::int64_t pictureBytes = std::int64_t(decoded.sizeInBytes());
@@ -236,47 +336,56 @@ void makeVariants(const PictureFileJob& job, BudgetLeft& budget,
             keyed = std::move(decoded);
         } else if (budget.takeBytes(pictureBytes)) {
             keyed = decoded.copy();
+            if (keyed.isNull()) {
+                budget.giveBytes(pictureBytes);
+                troubles[index].kind = PictureTrouble::Kind::OutOfMemory;
+                continue;
+            }
         } else {
-            problems[index] = cannotLoad(job.name, overBudget(budget));
+            troubles[index].kind = PictureTrouble::Kind::OverBudget;
             continue;
         }
-        if (!keyTexture(keyed, key)) {
-            problems[index] = cannotLoad(job.name, "There is not enough memory for the picture");
-            continue;
-        }
+        keyInPlace(keyed, key);
         done(index, std::move(keyed));
     }
 }
 
 // The same for the window: each picture made from the file goes straight from the one decoded
-// copy into its texture levels, keyed on the way; the levels are taken from the budget.
+// copy into its texture levels, keyed on the way. The levels are taken from the budget before
+// they are made; the decoded picture's bytes are given back once it is gone.
 void makeLevels(const PictureFileJob& job, BudgetLeft& budget,
                 const std::function<void(std::size_t index, std::shared_ptr<const TextureLevels>)>& done,
-                std::vector<std::string>& problems, QImage& scratch)
+                std::vector<PictureTrouble>& troubles)
 {
-    QImage decoded = decodeOnce(job, budget, problems, std::move(scratch));
-    // The decoded picture is not kept: the worker's next picture may decode into it.
-    const auto keep = qScopeGuard([&] {
-        if (!decoded.isNull() && decoded.sizeInBytes() <= (qsizetype{16} << 20))
-            scratch = std::move(decoded);
-    });
+    QImage decoded = decodeOnce(job, budget, troubles);
     if (decoded.isNull())
         return;
+    // Freed first, then given back.
+    const auto release = qScopeGuard([&] {
+        const std::int64_t bytes = std::int64_t(decoded.sizeInBytes());
+        decoded = QImage();
+        budget.giveBytes(bytes);
+    });
+    const std::int64_t levelBytes = std::int64_t(TextureLevels::bytesFor(decoded.size()));
     for (const auto& [index, key] : job.variants) {
+        if (!budget.takeBytes(levelBytes)) {
+            troubles[index].kind = PictureTrouble::Kind::OverBudget;
+            continue;
+        }
+        Held held(budget, levelBytes);
         try {
             std::optional<QRgb> keyRgb;
             if (key)
                 keyRgb = qRgb(key->r, key->g, key->b);
             auto levels = std::make_shared<const TextureLevels>(decoded, keyRgb);
             if (levels->empty()) {
-                problems[index] = cannotLoad(job.name, "There is not enough memory for the picture");
-            } else if (!budget.takeBytes(std::int64_t(levels->bytes()))) {
-                problems[index] = cannotLoad(job.name, overBudget(budget));
-            } else {
-                done(index, std::move(levels));
+                troubles[index].kind = PictureTrouble::Kind::OutOfMemory;
+                continue;
             }
+            held.keep();
+            done(index, std::move(levels));
         } catch (const std::bad_alloc&) {
-            problems[index] = cannotLoad(job.name, "There is not enough memory for the picture");
+            troubles[index].kind = PictureTrouble::Kind::OutOfMemory;
         }
     }
 }
@@ -381,11 +490,31 @@ Scene geometryOf(const ObjectFile& object, std::vector<PendingScene::Picture>& p
 }
 
 void addPictureProblems(Scene& scene, const std::vector<PendingScene::Picture>& pictures,
-                        const std::vector<std::string>& problems)
+                        const std::vector<PictureTrouble>& troubles, const PictureBudget& budget)
 {
-    for (std::size_t i = 0; i < problems.size(); ++i) {
-        if (!problems[i].empty())
-            scene.problems.push_back({pictures[i].line, problems[i]});
+    for (std::size_t i = 0; i < troubles.size(); ++i) {
+        const PictureTrouble& t = troubles[i];
+        const std::string& name = pictures[i].name;
+        std::string why;
+        switch (t.kind) {
+        case PictureTrouble::Kind::None: break;
+        case PictureTrouble::Kind::OutOfMemory: why = "There is not enough memory for the picture"; break;
+        case PictureTrouble::Kind::OverBudget:
+            why = "left out, the scene's pictures would take more than " + mebibytes(budget.bytes);
+            break;
+        case PictureTrouble::Kind::MetafileTime:
+            why = "not drawn, the scene's metafiles have used their " +
+                  std::to_string(budget.metafileTime.count() / 1000) + " s of drawing time";
+            break;
+        case PictureTrouble::Kind::Message: why = t.message; break;
+        }
+        if (!t.said.empty() && t.kind != PictureTrouble::Kind::None)
+            why += " (its decoder said: " + t.said + ")";
+        if (!why.empty())
+            scene.problems.push_back({pictures[i].line, cannotLoad(name, why)});
+        else if (!t.said.empty())
+            scene.problems.push_back({pictures[i].line, "The texture \"" + name + "\" loaded, but its decoder said: " + t.said,
+                                      ProblemSeverity::Warning});
     }
     std::stable_sort(scene.problems.begin(), scene.problems.end(),
                      [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
@@ -396,43 +525,34 @@ void addPictureProblems(Scene& scene, const std::vector<PendingScene::Picture>& 
 QImage decodeTextureFile(const QString& path)
 {
     const std::string bytes = readPicture(path);
-    const std::optional<PictureKind> kind = pictureKindOfContent(bytes);
-    QImage image = kind ? decodePicture(bytes, *kind) : decodeWithQt(bytes);
-    if (image.isNull())
+    std::string said;
+    try {
+        return decodeBytes(bytes, said, nullptr);
+    } catch (const OutOfPictureMemory&) {
         throw Error("There is not enough memory for the picture");
-    return asArgb(std::move(image));
+    }
 }
 
 bool keyTexture(QImage& picture, const std::optional<ObjectColor>& key)
 {
-    if (picture.format() != QImage::Format_ARGB32)
-        picture.convertTo(QImage::Format_ARGB32);
+    if (picture.format() != QImage::Format_ARGB32 && picture.format() != QImage::Format_RGB32)
+        picture = picture::convertedImage(picture, QImage::Format_ARGB32);
     if (picture.isNull())
         return false;
-    if (key) {
-        const QRgb keyRgb = qRgb(key->r, key->g, key->b);
-        for (int y = 0; y < picture.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x) {
-                if (line[x] == keyRgb)
-                    line[x] = 0;
-            }
-        }
-    }
-    picture.convertTo(QImage::Format_ARGB32_Premultiplied);
-    return !picture.isNull();
+    keyInPlace(picture, key);
+    return true;
 }
 
 Scene buildScene(const ObjectFile& object, const PictureBudget& budget)
 {
     std::vector<PendingScene::Picture> pictures;
     Scene scene = geometryOf(object, pictures);
-    std::vector<std::string> problems(pictures.size());
+    std::vector<PictureTrouble> troubles(pictures.size());
     BudgetLeft left(budget);
     const std::vector<PictureFileJob> jobs = jobsOf(pictures, {});
-    parallelFor(jobs.size(), [&](std::size_t j, QImage&) {
+    parallelFor(jobs.size(), [&](std::size_t j) {
         makeVariants(jobs[j], left, [&](std::size_t index, QImage&& keyed) { scene.textures[index] = std::move(keyed); },
-                     problems);
+                     troubles);
     });
     // Pictures that did not load leave the list; their faces are drawn untextured.
     std::vector<int> newIndex(scene.textures.size(), -1);
@@ -456,7 +576,7 @@ Scene buildScene(const ObjectFile& object, const PictureBudget& budget)
         for (const QVector2D& uv : face.cornerTexCoords)
             face.textureCorners.append(QPointF(qreal(uv.x()) * picture.width(), qreal(uv.y()) * picture.height()));
     }
-    addPictureProblems(scene, pictures, problems);
+    addPictureProblems(scene, pictures, troubles, budget);
     return scene;
 }
 
@@ -516,8 +636,8 @@ PendingScene startScene(const QString& fileName, PictureCache& cache, const Pict
     }
     if (pending.complete) {
         // Every picture as it was: the budget took them all before, and takes them again.
-        std::vector<std::string> none(pending.pictures.size());
-        addPictureProblems(scene, pending.pictures, none);
+        std::vector<PictureTrouble> none(pending.pictures.size());
+        addPictureProblems(scene, pending.pictures, none, budget);
     }
     return pending;
 }
@@ -529,7 +649,7 @@ std::shared_ptr<Scene> finishScene(const PendingScene& pending, PictureCache& ca
         return scene;
     const std::size_t count = pending.pictures.size();
     scene->levels.assign(count, nullptr);
-    std::vector<std::string> problems(count);
+    std::vector<PictureTrouble> troubles(count);
     BudgetLeft left(pending.budget);
     // Pictures the cache still has count against the budget by their levels.
     std::vector<PictureCache::Key> keys(count);
@@ -542,15 +662,15 @@ std::shared_ptr<Scene> finishScene(const PendingScene& pending, PictureCache& ca
         }
     }
     const std::vector<PictureFileJob> jobs = jobsOf(pending.pictures, found);
-    parallelFor(jobs.size(), [&](std::size_t j, QImage& scratch) {
+    parallelFor(jobs.size(), [&](std::size_t j) {
         makeLevels(jobs[j], left,
                    [&](std::size_t index, std::shared_ptr<const TextureLevels> levels) {
                        cache.insert(keys[index], levels);
                        scene->levels[index] = std::move(levels);
                    },
-                   problems, scratch);
+                   troubles);
     });
-    addPictureProblems(*scene, pending.pictures, problems);
+    addPictureProblems(*scene, pending.pictures, troubles, pending.budget);
     return scene;
 }
 

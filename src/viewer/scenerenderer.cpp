@@ -1,5 +1,7 @@
 #include "viewer/scenerenderer.h"
 
+#include "pictures/imageconvert.h"
+
 #include "viewer/orbitcamera.h"
 #include "viewer/rasteriser.h"
 #include "viewer/scene.h"
@@ -373,7 +375,7 @@ void SceneRenderer::render(QImage& target, const Scene& scene, const OrbitCamera
                            const RenderOptions& options)
 {
     if (target.format() != QImage::Format_ARGB32_Premultiplied)
-        target = target.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        target = picture::convertedImage(target, QImage::Format_ARGB32_Premultiplied);
     const QSize size = target.size();
     if (size.isEmpty())
         return;

@@ -2,6 +2,8 @@
 
 #include "viewer/texelmemory.h"
 
+#include "pictures/imageconvert.h"
+
 #include <QColor>
 
 #include <algorithm>
@@ -165,9 +167,7 @@ TextureLevels::TextureLevels(const QImage& picture)
 {
     if (picture.isNull())
         return;
-    const QImage source = picture.format() == QImage::Format_ARGB32_Premultiplied
-                              ? picture
-                              : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage source = picture::convertedImage(picture, QImage::Format_ARGB32_Premultiplied);
     if (!source.isNull())  // else no memory for the conversion: drawn untextured
         build(source, std::nullopt);
 }
@@ -177,9 +177,37 @@ TextureLevels::TextureLevels(const QImage& picture, std::optional<QRgb> key)
     if (picture.isNull())
         return;
     const bool direct = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32;
-    const QImage source = direct ? picture : picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage source = direct ? picture : picture::convertedImage(picture, QImage::Format_ARGB32);
     if (!source.isNull())
         build(source, key ? std::optional<QRgb>(*key | 0xff000000u) : std::nullopt);
+}
+
+// The sides of the first level of a picture of width x height, and how far its texels are sampled.
+struct FirstLevel {
+    int width;
+    int height;
+    int shift;
+};
+static FirstLevel firstLevelOf(int width, int height)
+{
+    int shift = 0;
+    while ((width >> shift) > TextureLevels::MaxSide || (height >> shift) > TextureLevels::MaxSide)
+        ++shift;
+    return {std::max(1, width >> shift), std::max(1, height >> shift), shift};
+}
+
+std::size_t TextureLevels::bytesFor(QSize pictureSize)
+{
+    if (pictureSize.isEmpty())
+        return 0;
+    const FirstLevel first = firstLevelOf(pictureSize.width(), pictureSize.height());
+    std::size_t total = 0;
+    for (int width = first.width, height = first.height;; width = std::max(1, width / 2), height = std::max(1, height / 2)) {
+        total += texelsOf(width, height);
+        if (width == 1 && height == 1)
+            break;
+    }
+    return total * sizeof(quint32);
 }
 
 // The first level from source (premultiplied already when there is no key; ARGB32 or RGB32

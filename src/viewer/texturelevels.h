@@ -50,6 +50,8 @@ public:
     bool translucent() const { return translucent_; }
     // The bytes the levels hold.
     std::size_t bytes() const;
+    // The bytes the levels of a picture of this size will hold, before they are made.
+    static std::size_t bytesFor(QSize pictureSize);
 
 private:
     void build(const QImage& source, std::optional<QRgb> key);

@@ -6,6 +6,7 @@
 #include "desktop/programicon.h"
 #include "desktop/responsivewait.h"
 #include "formats/registry.h"
+#include "pictures/metafile_process.h"
 #include "viewer/scene.h"
 #include "viewer/viewwidget.h"
 
@@ -17,8 +18,8 @@
 #include <QLabel>
 #include <QFutureWatcher>
 #include <QHash>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QCoreApplication>
+#include <QPromise>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QSplitter>
@@ -26,9 +27,14 @@
 #include <QTime>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace morvel {
 
@@ -89,6 +95,54 @@ struct ObjectRead {
     std::exception_ptr failure;
 };
 
+// Work off the GUI thread, each piece on a thread of its own started when it is needed (one per
+// file being read and one per scene's pictures: a few, whatever the cores), or here on the GUI
+// thread when the system refuses a thread, so that it is done either way. The threads are
+// counted, so that a quitting program can wait a moment for them.
+std::mutex asideMutex;
+std::condition_variable asideDone;
+int asideRunning = 0;
+
+template <typename T>
+QFuture<T> runAside(std::function<T()> work)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    const auto run = [promise, work = std::move(work)] {
+        promise->addResult(work());
+        promise->finish();
+    };
+    {
+        const std::lock_guard lock(asideMutex);
+        ++asideRunning;
+    }
+    const auto finished = [] {
+        const std::lock_guard lock(asideMutex);
+        --asideRunning;
+        asideDone.notify_all();
+    };
+    try {
+        std::thread([run, finished] {
+            run();
+            finished();
+        }).detach();
+    } catch (const std::system_error&) {
+        run();
+        finished();
+    }
+    return future;
+}
+
+// At quit: the pictures still being decoded are given up (their helpers killed), and the work
+// still under way gets a moment to end before the program does.
+void endWorkAside()
+{
+    picture::abandonHelpers();
+    std::unique_lock lock(asideMutex);
+    asideDone.wait_for(lock, std::chrono::seconds(2), [] { return asideRunning == 0; });
+}
+
 QStringList objectFileFilters()
 {
     return {ViewerWindow::tr("%1 objects (%2)")
@@ -113,14 +167,17 @@ struct ViewerWindow::Shown {
 // Objects being read from pipes and devices, by file name. A second load of a file whose read is
 // still waiting takes that read's answer: a second reader would split the pipe's bytes with it.
 struct ViewerWindow::Reads {
-    QThreadPool pool;  // a read may wait a whole deadline: not on the threads that decode pictures
     QHash<QString, QFuture<ObjectRead>> waiting;
 };
 
 ViewerWindow::ViewerWindow(QWidget* parent)
     : QMainWindow(parent), openDialog_(FileDialogKind::Open, objectFileFilters()), reads_(std::make_unique<Reads>())
 {
-    reads_->pool.setMaxThreadCount(16);
+    static const bool endsWorkAtQuit = [] {
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { endWorkAside(); });
+        return true;
+    }();
+    (void)endsWorkAtQuit;
     setWindowTitle(tr("Morvel Viewer"));
     setWindowIcon(programIcon());
     auto* splitter = new QSplitter(Qt::Vertical, this);
@@ -257,6 +314,11 @@ bool ViewerWindow::picturesPending() const
     return std::any_of(shown_.begin(), shown_.end(), [](const auto& s) { return s->finishing != nullptr; });
 }
 
+bool ViewerWindow::readsPending() const
+{
+    return std::any_of(shown_.begin(), shown_.end(), [](const auto& s) { return s->reading != nullptr; });
+}
+
 const FileWatch& ViewerWindow::watch() const { return shown_.empty() ? noWatch_ : shown_.front()->watch; }
 
 void ViewerWindow::showProblems()
@@ -375,28 +437,20 @@ void ViewerWindow::load(Shown& shown, bool keepCamera)
     shown.finishing.reset();
     shown.reading.reset();
     shown.stream = mayKeepWaiting(shown.fileName.toStdString());
-    if (shown.stream) {
-        readAside(shown, keepCamera);
-        return;
-    }
-    PendingScene pending;
-    try {
-        pending = startScene(shown.fileName, *cache_);
-    } catch (const Error& e) {
-        showUnreadable(shown, keepCamera, e);
-        return;
-    }
-    showRead(shown, keepCamera, pending);
+    // Every file is read off the GUI thread: a large object, or one naming many pictures in a
+    // large folder, takes its time, and the window stays live meanwhile.
+    readAside(shown, keepCamera);
 }
 
-// A pipe or a device may give its content slowly or not at all until the file layer's deadline:
-// it is read on a thread of its own while the window goes on, and shown when it comes.
+// The object is read on a thread of its own while the window goes on, and shown when it comes. A
+// pipe or a device may give its content slowly or not at all until the file layer's deadline; a
+// second load of one whose read is still waiting takes that read's answer. A file is read anew.
 void ViewerWindow::readAside(Shown& shown, bool keepCamera)
 {
     QFuture<ObjectRead>& read = reads_->waiting[shown.fileName];
-    if (read.isFinished()) {  // a new entry too: an empty future counts as finished
+    if (read.isFinished() || !shown.stream) {  // a new entry too: an empty future counts as finished
         const std::shared_ptr<PictureCache> cache = cache_;
-        read = QtConcurrent::run(&reads_->pool, [fileName = shown.fileName, cache] {
+        read = runAside<ObjectRead>([fileName = shown.fileName, cache] {
             ObjectRead result;
             try {
                 result.pending = startScene(fileName, *cache);
@@ -470,7 +524,7 @@ void ViewerWindow::showRead(Shown& shown, bool keepCamera, const PendingScene& p
             guarded([&] { picturesArrived(shown, generation, watcher->result()); });
         });
         const std::shared_ptr<PictureCache> cache = cache_;
-        watcher->setFuture(QtConcurrent::run([pending, cache]() -> std::shared_ptr<Scene> {
+        watcher->setFuture(runAside<std::shared_ptr<Scene>>([pending, cache]() -> std::shared_ptr<Scene> {
             try {
                 return finishScene(pending, *cache);
             } catch (const std::exception& e) {

@@ -53,6 +53,9 @@ public:
     QStringList fileNames() const;
     // Some pictures are still being decoded; their faces are drawn untextured until they come.
     bool picturesPending() const;
+    // Some file is still being read (every file is read off the GUI thread); what it holds is
+    // shown when it comes.
+    bool readsPending() const;
     QAction* nightAction() const { return nightAction_; }
     const PictureCache& pictureCache() const { return *cache_; }
     ViewWidget* view() const { return view_; }

@@ -250,6 +250,7 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         window.openFile(QString::fromStdString(dir.file("panel.b3d")));
+        ASSERT_TRUE(test::waitUntil([&] { return !window.readsPending(); }));  // read off the GUI thread
         ASSERT_NE(window.view()->scene(), nullptr);
         view = window.view();
         home = view->camera();

@@ -8,14 +8,17 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 
 #include <gtest/gtest.h>
 
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -433,6 +436,199 @@ TEST(SceneFromObject, PreparedPicturesAreKeptWhileTheirFileStaysTheSame)
     EXPECT_EQ(QColor::fromRgba(changedScene->levels[std::size_t(night)]->levels().front().at(0, 0)), QColor(Qt::green));
     const int day = changedScene->faces[0].texture;
     EXPECT_EQ(changedScene->levels[std::size_t(day)], firstScene->levels[std::size_t(day)]);
+}
+
+
+// Pictures large enough that Qt would split their conversions over its thread pool: a 1024 x 1024
+// palette bitmap, a 1024 x 512 picture with see-through parts and a 768 x 768 opaque one, each
+// used with a transparent colour, as a scene loads them for the check and for the window.
+struct SplitSizedPictures {
+    explicit SplitSizedPictures(const ScratchDir& dir)
+    {
+        QImage palette(1024, 1024, QImage::Format_Indexed8);
+        palette.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+        for (int y = 0; y < palette.height(); ++y)
+            std::memset(palette.scanLine(y), y < 512 ? 0 : 1, std::size_t(palette.width()));
+        EXPECT_TRUE(palette.save(QString::fromStdString(dir.file("palette.bmp"))));
+        QImage glass(1024, 512, QImage::Format_ARGB32);
+        glass.fill(qRgba(0, 255, 0, 128));
+        EXPECT_TRUE(glass.save(QString::fromStdString(dir.file("glass.png"))));
+        QImage wall(768, 768, QImage::Format_RGB32);
+        wall.fill(qRgb(10, 20, 30));
+        EXPECT_TRUE(wall.save(QString::fromStdString(dir.file("wall.png"))));
+        std::string text;
+        for (const char* name : {"palette.bmp", "glass.png", "wall.png"})
+            text += std::string("[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 0,1,0\nFace 0,1,2\nLoad ") + name +
+                    "\nTransparent 255,0,0\n";
+        test::writeBytes(dir.file("object.b3d"), text);
+        object = QString::fromStdString(dir.file("object.b3d"));
+        // The child that reads them runs as another user.
+        test::setMode(dir.path(), 0755);
+    }
+    QString object;
+};
+
+// What a loaded scene shows of those pictures, the same wherever it was loaded.
+std::string sceneReport(const Scene& scene)
+{
+    std::string out = std::to_string(scene.problems.size()) + " problems";
+    for (const ObjectProblem& p : scene.problems)
+        out += "; " + p.message;
+    for (const QImage& t : scene.textures) {
+        if (t.isNull())
+            continue;
+        out += " | " + std::to_string(t.width()) + "x" + std::to_string(t.height()) + " " +
+               QColor::fromRgba(t.pixel(0, 0)).name(QColor::HexArgb).toStdString() + " " +
+               QColor::fromRgba(t.pixel(0, t.height() - 1)).name(QColor::HexArgb).toStdString();
+    }
+    for (const auto& levels : scene.levels)
+        out += " | levels " + std::to_string(levels ? levels->levels().size() : 0);
+    return out;
+}
+
+// Where the system refuses threads (no more at all, or two more), loading a scene's pictures
+// neither waits forever nor ends the program: it gives what it gives with threads to spare.
+TEST(SceneFromObject, PicturesLoadTheSameWhereThreadsAreRefused)
+{
+    ScratchDir dir;
+    const SplitSizedPictures pictures(dir);
+    const std::string expected = sceneReport(loadScene(pictures.object));
+    ASSERT_EQ(expected.rfind("0 problems | 1024x1024 #00000000 #ff0000ff | 1024x512 #80008000", 0), 0u) << expected;
+    PictureCache cache;
+    const std::string expectedLevels = sceneReport(*finishScene(startScene(pictures.object, cache), cache));
+    for (const int extraThreads : {0, 2}) {
+        SCOPED_TRACE(extraThreads);
+        const test::ChildRun run = test::runWithThreadsRefused(extraThreads, [&](std::string& out) {
+            const test::FailIfStuck stuck(60);  // a wait that never ends fails instead of hanging
+            PictureCache childCache;
+            out = sceneReport(loadScene(pictures.object)) + "\n" +
+                  sceneReport(*finishScene(startScene(pictures.object, childCache), childCache));
+            return 0;
+        });
+        if (run.exitCode == 4)
+            GTEST_SKIP() << run.report;
+        ASSERT_EQ(run.exitCode, 0) << "the child hung or crashed: " << run.report;
+        EXPECT_EQ(run.report, expected + "\n" + expectedLevels);
+    }
+}
+
+// A progressive JPEG whose last scan is repeated: a few hundred kilobytes that keep the decoder
+// busy for a minute. The repeats of a flat picture's last scan cost next to nothing in bytes.
+std::string slowJpeg(int side, int repeats)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(qRgb(90, 120, 150));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(image))
+        return {};
+    const qsizetype lastScan = bytes.lastIndexOf(QByteArray("\xff\xda", 2));
+    const qsizetype end = bytes.lastIndexOf(QByteArray("\xff\xd9", 2));
+    if (lastScan < 0 || end < lastScan)
+        return {};
+    const QByteArray scan = bytes.mid(lastScan, end - lastScan);
+    QByteArray slow = bytes.left(end);
+    for (int i = 0; i < repeats; ++i)
+        slow += scan;
+    slow += bytes.mid(end);
+    return slow.toStdString();
+}
+
+// Such a picture is given up on within its time limit (seconds, not minutes), as a problem of
+// its Load line that says why; the object's other picture loads meanwhile.
+TEST(SceneFromObject, APictureThatKeepsItsDecoderBusyIsGivenUpOnWithinItsTimeLimit)
+{
+    ScratchDir dir;
+    const std::string jpeg = slowJpeg(4000, 40000);
+    ASSERT_FALSE(jpeg.empty());
+    ASSERT_LT(jpeg.size(), std::size_t{8} << 20);
+    test::writeBytes(dir.file("slow.jpg"), jpeg);
+    writeHalves(dir.file("quick.png"));
+    test::writeBytes(dir.file("object.b3d"), "[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 0,1,0\nFace 0,1,2\n"
+                                             "Load slow.jpg\n"
+                                             "[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 0,1,0\nFace 0,1,2\n"
+                                             "Load quick.png\n");
+    const picture::MetafileLimits limits = picture::metafileLimits(4000, 4000);
+    const auto start = std::chrono::steady_clock::now();
+    const Scene scene = loadScene(QString::fromStdString(dir.file("object.b3d")));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, limits.time + std::chrono::seconds(5));
+    ASSERT_EQ(scene.problems.size(), 1u);
+    EXPECT_EQ(scene.problems[0].line, 6);
+    EXPECT_EQ(scene.problems[0].message.rfind("Cannot load the texture \"slow.jpg\": The picture took too long to decode", 0),
+              0u)
+        << scene.problems[0].message;
+    EXPECT_EQ(scene.faces[0].texture, -1);
+    EXPECT_GE(scene.faces[1].texture, 0);
+}
+
+// A picture whose decoder complains on its way, here libpng about a chunk's checksum: what it
+// says is the picture's problem, not a line on standard error.
+TEST(SceneFromObject, WhatADecoderSaysIsAProblemOfThePicture)
+{
+    ScratchDir dir;
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "png"));
+    // A text chunk with a wrong checksum before the pixels: libpng warns and goes on.
+    const QByteArray text = QByteArray("\x00\x00\x00\x05" "tEXt" "ab\x00" "cd" "\x00\x00\x00\x00", 17);
+    png.insert(33, text);
+    test::writeBytes(dir.file("warned.png"), png.toStdString());
+    const ObjectFile object = readObject("[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 0,1,0\nFace 0,1,2\n"
+                                         "Load warned.png\n",
+                                         dir.path(), ObjectSyntax::B3d);
+    const Scene scene = buildScene(object);
+    ASSERT_EQ(scene.problems.size(), 1u);
+    const ObjectProblem& p = scene.problems[0];
+    EXPECT_EQ(p.line, 6);
+    EXPECT_EQ(p.severity, ProblemSeverity::Warning);
+    EXPECT_NE(p.message.find("\"warned.png\""), std::string::npos) << p.message;
+    EXPECT_NE(p.message.find("CRC"), std::string::npos) << p.message;
+}
+
+// Out of memory while pictures load (the address space limited to little more than the test
+// program holds): each picture that could not be had is a problem saying so, and the program
+// goes on; nothing aborts.
+TEST(SceneFromObject, RunningOutOfMemoryIsAProblemOfEachPictureNotAnAbort)
+{
+    if (!test::kCanLimitChildAddressSpace)
+        GTEST_SKIP() << "a child process under an address-space limit is not made on " << test::kSystemName;
+    ScratchDir dir;
+    std::string object;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "big" + std::to_string(i) + ".bmp";
+        test::writeBytes(dir.file(name), rleBitmap(4096, 4096));  // 64 MiB decoded
+        object += "[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 0,1,0\nFace 0,1,2\nLoad " + name + "\n";
+    }
+    test::writeBytes(dir.file("object.b3d"), object);
+    const std::optional<test::ChildRun> run =
+        test::runWithAddressLimit(test::addressSpaceBytes() + (std::size_t{150} << 20), [&](std::string& out) {
+            const Scene scene = loadScene(QString::fromStdString(dir.file("object.b3d")));
+            out = std::to_string(scene.textures.size()) + "\n";
+            for (const ObjectProblem& p : scene.problems)
+                out += p.message + "\n";
+            return 0;
+        });
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->exitCode, 0) << run->report;
+    // How many load depends on how the threads meet the limit; every other one says why.
+    std::istringstream lines(run->report);
+    int loaded = -1;
+    lines >> loaded;
+    lines.ignore();
+    int outOfMemory = 0;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("Cannot load the texture \"big", 0), 0u) << line;
+        outOfMemory += line.find("\": There is not enough memory for the picture") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GE(outOfMemory, 1) << run->report;
+    EXPECT_EQ(loaded + outOfMemory, 6) << run->report;
 }
 
 }  // namespace

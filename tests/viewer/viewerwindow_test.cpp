@@ -2,6 +2,7 @@
 
 #include "core/bodygenerator.h"
 #include "core/wholefile.h"
+#include "pictures/metafile_process.h"
 #include "viewer/scene.h"
 #include "viewer/texturelevels.h"
 #include "viewer/viewwidget.h"
@@ -21,6 +22,7 @@
 
 #include <QTest>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QWindow>
 
@@ -55,6 +57,12 @@ QStringList listed(const ViewerWindow& window)
 std::size_t faces(const ViewerWindow& window)
 {
     return window.view()->scene() ? window.view()->scene()->faces.size() : 0;
+}
+
+// Every file the window reads is read off the GUI thread: true once every read has come.
+bool settled(const ViewerWindow& window)
+{
+    return waitUntil([&] { return !window.readsPending(); });
 }
 
 // A name as the window gives it back: Qt writes '/' on every system.
@@ -96,6 +104,7 @@ TEST(ViewerWindow, FileOpenShowsTheObjectAndListsItsProblemsByLine)
     EXPECT_FALSE(window.windowIcon().isNull());
 
     window.openAction()->trigger();
+    ASSERT_TRUE(settled(window));
 
     ASSERT_EQ(host.fileRequests.size(), 1u);
     EXPECT_EQ(host.fileRequests[0].kind, FileDialogKind::Open);
@@ -114,6 +123,7 @@ TEST(ViewerWindow, FileOpenShowsTheObjectAndListsItsProblemsByLine)
 
     // Cancelling the dialog leaves everything as it was.
     window.openAction()->trigger();
+    ASSERT_TRUE(settled(window));
     EXPECT_EQ(host.fileRequests.size(), 2u);
     EXPECT_EQ(window.fileName(), q(dir.file("odd.b3d")));
 
@@ -128,6 +138,7 @@ TEST(ViewerWindow, APictureThatCannotBeDecodedIsAProblemOfItsLoadLine)
     test::writeBytes(dir.file("body.b3d"), test::frontQuad(0, "broken.png"));
     ViewerWindow window;
     window.openFile(q(dir.file("body.b3d")));
+    ASSERT_TRUE(settled(window));
     ASSERT_TRUE(waitUntil([&] { return !window.picturesPending(); }));
     const Scene* scene = window.view()->scene();
     ASSERT_NE(scene, nullptr);
@@ -168,6 +179,7 @@ TEST(ViewerWindow, TheTitleNamesTheFileWhoseModelIsShownWithItsProblems)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.file);
         window.openFile(q(dir.file(s.file)));
+        ASSERT_TRUE(settled(window));
         EXPECT_EQ(window.windowTitle(), QString("%1 - Morvel Viewer").arg(s.file));
         EXPECT_EQ(faces(window), s.faces);
         EXPECT_EQ(window.problemList()->count(), s.problems);
@@ -212,6 +224,7 @@ TEST(ViewerWindow, AnObjectFileDroppedOnTheWindowOpensAsFileOpenWould)
         SCOPED_TRACE(c.file);
         const QString path = q(dir.file(c.file));
         ASSERT_TRUE(dropOnView(window, {path}));
+        ASSERT_TRUE(settled(window));
         EXPECT_EQ(window.fileName(), path);
         EXPECT_EQ(window.windowTitle(), QString("%1 - Morvel Viewer").arg(c.file));
         EXPECT_EQ(faces(window), c.faces);
@@ -220,6 +233,7 @@ TEST(ViewerWindow, AnObjectFileDroppedOnTheWindowOpensAsFileOpenWould)
     }
     // The next File > Open starts from the file dropped last.
     window.openAction()->trigger();
+    ASSERT_TRUE(settled(window));
     ASSERT_EQ(host.fileRequests.size(), 1u);
     EXPECT_EQ(host.fileRequests[0].initial, q(dir.file("gone.b3d")));
 }
@@ -236,6 +250,7 @@ TEST(ViewerWindow, FollowsTheFileAsMorvelReplacesItAndKeepsTheCamera)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.openFile(q(path));
+    ASSERT_TRUE(settled(window));
     ASSERT_NE(window.view()->scene(), nullptr);
     EXPECT_FLOAT_EQ(window.view()->scene()->boundsMax.z(), 4.2f);
 
@@ -293,6 +308,7 @@ TEST(ViewerWindow, SeveralFilesShowInOneSceneEachReloadingOnItsOwn)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.openFiles({q(dir.file("near.b3d")), q(dir.file("far.csv"))});
+    ASSERT_TRUE(settled(window));
     EXPECT_EQ(window.windowTitle(), "near.b3d, far.csv - Morvel Viewer");
     EXPECT_EQ(window.fileNames().size(), 2);
     EXPECT_EQ(faces(window), 3u);
@@ -305,8 +321,10 @@ TEST(ViewerWindow, SeveralFilesShowInOneSceneEachReloadingOnItsOwn)
 
     // Dropped together, they open together too.
     window.openFile(q(dir.file("near.b3d")));
+    ASSERT_TRUE(settled(window));
     ASSERT_EQ(faces(window), 1u);
     ASSERT_TRUE(dropOnView(window, {q(dir.file("near.b3d")), q(dir.file("far.csv"))}));
+    ASSERT_TRUE(settled(window));
     EXPECT_EQ(window.windowTitle(), "near.b3d, far.csv - Morvel Viewer");
     EXPECT_EQ(faces(window), 3u);
 
@@ -344,8 +362,18 @@ TEST(ViewerWindow, FacesShowUntexturedUntilTheirPicturesArrive)
     ScratchDir dir;
     test::writePicture(dir.file("paint.png"), Qt::red);
     test::writeBytes(dir.file("body.b3d"), test::frontQuad(0, "paint.png"));
+    // A helper that takes its time, so that the faces are seen before their picture.
+    const std::string helper = picture::pictureDecoderPath();
+    ASSERT_FALSE(helper.empty());
+    if (test::kHasFileModes) {
+        test::writeBytes(dir.file("slow-helper"), "#!/bin/sh\nsleep 1\nexec '" + helper + "' \"$@\"\n");
+        test::setMode(dir.file("slow-helper"), 0755);
+        picture::setPictureDecoderPath(dir.file("slow-helper"));
+    }
+    const auto usual = qScopeGuard([] { picture::setPictureDecoderPath({}); });
     ViewerWindow window;
     window.openFile(q(dir.file("body.b3d")));
+    ASSERT_TRUE(settled(window));
     const auto textured = [&] {
         const Scene* scene = window.view()->scene();
         return scene && scene->levels.size() == 1 && scene->levels[0] != nullptr;
@@ -358,6 +386,8 @@ TEST(ViewerWindow, FacesShowUntexturedUntilTheirPicturesArrive)
     EXPECT_EQ(window.pictureCache().size(), 1u);
 
     window.reload();
+    EXPECT_TRUE(textured());  // the last view stays while the file is read again
+    ASSERT_TRUE(settled(window));
     EXPECT_FALSE(window.picturesPending());
     EXPECT_TRUE(textured());
 }
@@ -367,6 +397,7 @@ TEST(ViewerWindow, AFileThatCannotBeReadAtFirstSaysWhy)
     ScratchDir dir;
     ViewerWindow window;
     window.openFile(q(dir.file("none.b3d")));
+    ASSERT_TRUE(settled(window));
     EXPECT_EQ(window.view()->scene(), nullptr);
     EXPECT_EQ(status(window), "Cannot read none.b3d: File not found");
     EXPECT_EQ(window.view()->placeholder(), status(window));
@@ -390,6 +421,7 @@ TEST(ViewerWindow, ReloadsWhenAPictureTheObjectUsesChanges)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.openFile(q(dir.file("body.b3d")));
+    ASSERT_TRUE(settled(window));
     EXPECT_TRUE(window.watch().files().contains(QFileInfo(q(dir.file("paint.png"))).absoluteFilePath()))
         << window.watch().files().join(", ").toStdString();
     ViewWidget* view = window.view();

@@ -6,8 +6,11 @@
 #include "pictures/decoder/metafile_render.h"
 #include "pictures/decoder/standard_streams.h"
 #include "pictures/metafile_process.h"
+#include "pictures/imageconvert.h"
 #include "pictures/picture_format.h"
+#include "pictures/qtpicture.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -53,12 +56,52 @@ bool writeAll(const void* data, std::size_t length)
     return std::fwrite(data, 1, length, stdout) == length;
 }
 
-HelperExit run(char* program)
+// Qt's warnings (libpng's among them) as plain lines on standard error, where Morvel reads them
+// as the picture's problem.
+void plainMessage(QtMsgType, const QMessageLogContext&, const QString& text)
 {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+// Picture mode: the bytes decoded by Qt's reader for exactly format (never guessed), handed over
+// as RGB32 or ARGB32 after a third integer saying which.
+HelperExit decodeWithQt(const std::string& bytes, const char* format)
+{
+    qInstallMessageHandler(plainMessage);
+    QImage image = morvel::picture::readQtPicture(bytes, format);
+    if (image.isNull())
+        return HelperExit::NotValid;
+    if (!morvel::picture::sizeWithinLimits(image.width(), image.height()))
+        return HelperExit::NotValid;
+    image = morvel::picture::convertedImage(
+        image, image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        return HelperExit::OutOfMemory;
+    const std::int32_t header[3] = {image.width(), image.height(), image.format() == QImage::Format_ARGB32 ? 1 : 0};
+    if (!writeAll(header, sizeof header))
+        return HelperExit::Failed;
+    for (int y = 0; y < image.height(); ++y) {
+        if (!writeAll(image.constScanLine(y), std::size_t(image.width()) * 4))
+            return HelperExit::Failed;
+    }
+    return std::fflush(stdout) == 0 ? HelperExit::Drawn : HelperExit::Failed;
+}
+
+HelperExit run(int argc, char** argv)
+{
+    char* program = argv[0];
     morvel::picture::useBinaryStandardStreams();
     std::string bytes;
     if (!readInput(bytes, kMaxInputBytes))
         return HelperExit::Failed;
+    if (argc == 3 && std::string(argv[1]) == "--picture") {
+        // An application object puts the helper's own folder among the places plugins are
+        // looked for: on Windows the picture readers are installed beside it.
+        int appArgc = 1;
+        char* appArgv[] = {program, nullptr};
+        QCoreApplication application(appArgc, appArgv);
+        return decodeWithQt(bytes, argv[2]);
+    }
     morvel::picture::MetafileLayout layout;
     try {
         layout = morvel::picture::inspectMetafile(bytes);
@@ -92,11 +135,11 @@ HelperExit run(char* program)
 
 }  // namespace
 
-int main(int, char** argv)
+int main(int argc, char** argv)
 {
     HelperExit answer = HelperExit::Failed;
     try {
-        answer = run(argv[0]);
+        answer = run(argc, argv);
     } catch (const std::bad_alloc&) {
         answer = HelperExit::OutOfMemory;
     }

@@ -11,10 +11,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -109,9 +111,12 @@ struct ChildRun {
     std::string report;
 };
 
-// Runs body in a child process whose address space is limited to limitBytes; body fills in the
-// report and returns the child's exit code. Empty where a system cannot do this.
-inline std::optional<ChildRun> runWithAddressLimit(std::size_t limitBytes, const std::function<int(std::string&)>& body)
+namespace detail {
+
+// Runs body in a child process, limited by limit() in the child before body runs: what it
+// reported, and its exit code. limit() returns false (with why) when the limit could not be set.
+inline ChildRun runLimitedChild(const std::function<bool(std::string& why)>& limit,
+                                const std::function<int(std::string&)>& body)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -121,15 +126,17 @@ inline std::optional<ChildRun> runWithAddressLimit(std::size_t limitBytes, const
         throw std::runtime_error("fork failed");
     if (child == 0) {
         ::close(fds[0]);
-        const rlimit limit{limitBytes, limitBytes};
-        ::setrlimit(RLIMIT_AS, &limit);
         std::string report;
         int code = 3;
-        try {
-            code = body(report);
-        } catch (const std::exception& e) {
-            report = std::string("failed: ") + e.what();
-            code = 2;
+        if (!limit(report)) {
+            code = 4;
+        } else {
+            try {
+                code = body(report);
+            } catch (const std::exception& e) {
+                report = std::string("failed: ") + e.what();
+                code = 2;
+            }
         }
         for (std::size_t done = 0; done < report.size();) {
             const ssize_t n = ::write(fds[1], report.data() + done, report.size() - done);
@@ -149,6 +156,68 @@ inline std::optional<ChildRun> runWithAddressLimit(std::size_t limitBytes, const
     ::waitpid(child, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// Threads and processes running under the user id uid, all of them.
+inline int tasksOfUser(uid_t uid)
+{
+    int tasks = 0;
+    std::error_code ec;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+        struct stat info {};
+        if (::stat(process.path().c_str(), &info) != 0 || info.st_uid != uid)
+            continue;
+        for (const auto& task : std::filesystem::directory_iterator(process.path() / "task", ec)) {
+            (void)task;
+            ++tasks;
+        }
+    }
+    return tasks;
+}
+
+}  // namespace detail
+
+// Runs body in a child process whose address space is limited to limitBytes; body fills in the
+// report and returns the child's exit code. Empty where a system cannot do this.
+inline std::optional<ChildRun> runWithAddressLimit(std::size_t limitBytes, const std::function<int(std::string&)>& body)
+{
+    return detail::runLimitedChild(
+        [limitBytes](std::string&) {
+            const rlimit limit{limitBytes, limitBytes};
+            ::setrlimit(RLIMIT_AS, &limit);
+            return true;
+        },
+        body);
+}
+
+// Runs body in a child process that may start at most extraThreads more threads or processes
+// (RLIMIT_NPROC), as under "ulimit -u" or a pids cgroup: exit code 4 and the reason in the
+// report when the limit could not be set. The limit counts every task of the user and does not
+// bind root, so root's child first becomes the user nobody (whose tasks are counted), and any
+// other user gets no more threads at all (extraThreads is then taken as 0). The files body
+// reads must be readable by others.
+inline ChildRun runWithThreadsRefused(int extraThreads, const std::function<int(std::string&)>& body)
+{
+    return detail::runLimitedChild(
+        [extraThreads](std::string& why) {
+            rlim_t allowed = 0;
+            if (::geteuid() == 0) {
+                constexpr uid_t nobody = 65534;
+                const int running = detail::tasksOfUser(nobody);
+                if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+                    why = "root could not become the user nobody";
+                    return false;
+                }
+                allowed = rlim_t(running + 1 + extraThreads);
+            }
+            const rlimit limit{allowed, allowed};
+            if (::setrlimit(RLIMIT_NPROC, &limit) != 0) {
+                why = "RLIMIT_NPROC could not be set";
+                return false;
+            }
+            return true;
+        },
+        body);
 }
 
 // Runs a program through the shell in folder with no display and no platform chosen: its exit

@@ -159,6 +159,12 @@ inline std::optional<ChildRun> runWithAddressLimit(std::size_t, const std::funct
     return std::nullopt;
 }
 
+// Runs body where threads are refused: no such limit is made on Windows (exit code 4, and why).
+inline ChildRun runWithThreadsRefused(int, const std::function<int(std::string&)>&)
+{
+    return ChildRun{4, "a limit on threads is not set on Windows"};
+}
+
 // Runs a program through cmd in folder: its exit code, and what it wrote on standard output and
 // standard error. arguments are plain words.
 inline int runProgram(const std::string& folder, const std::string& program, const std::string& arguments,
