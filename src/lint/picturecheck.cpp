@@ -5,11 +5,9 @@
 #include "core/wholefile.h"
 #include "pictures/picture_format.h"
 #include "pictures/picturefile.h"
+#include "pictures/qtpicture.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
-#include <QImageReader>
 
 #include <algorithm>
 #include <array>
@@ -37,25 +35,18 @@ std::string readPicture(const std::string& path)
     return std::move(file.bytes);
 }
 
-// The picture's size as decoded, by Qt's readers: what the viewer's scene does for every kind
-// Morvel does not decode itself.
-QImage decodeWithQt(const std::string& bytes, QImage into)
+// The picture as the viewer's scene decodes every kind Morvel does not decode itself: Qt's reader
+// chosen by the content, run in the helper within its time limit (qtpicture.h).
+QImage decodeWithQt(const std::string& bytes)
 {
-    QImageReader::setAllocationLimit(int(picture::kMaxPixelBytes >> 20));
-    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    QImage image = std::move(into);
-    if (!reader.read(&image)) {
-        if (reader.error() == QImageReader::UnsupportedFormatError)
-            throw Error("The file is not a picture the viewer can read");
-        throw Error(reader.errorString().toStdString());
-    }
-    return image;
+    const char* format = picture::qtFormatOfContent(bytes);
+    if (!format)
+        throw Error("The file is not a picture the viewer can read");
+    std::string said;
+    return picture::decodeQtPicture(bytes, format, said, [](std::int64_t) { return true; });
 }
 
-PictureVerdict decide(const std::string& path, QImage& scratch)
+PictureVerdict decide(const std::string& path)
 {
     PictureVerdict verdict;
     try {
@@ -76,15 +67,13 @@ PictureVerdict decide(const std::string& path, QImage& scratch)
             verdict.drawingMs =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         } else {
-            image = kind ? decodePicture(bytes, *kind) : decodeWithQt(bytes, std::move(scratch));
+            image = kind ? decodePicture(bytes, *kind) : decodeWithQt(bytes);
         }
         if (image.isNull())
             throw Error("There is not enough memory for the picture");
         // The viewer holds every picture at four bytes a pixel.
         verdict.bytes = std::int64_t(image.width()) * image.height() * 4;
         verdict.ok = true;
-        if (image.sizeInBytes() <= (qsizetype{16} << 20))
-            scratch = std::move(image);
     } catch (const Error& e) {
         verdict.failure = e.what();
     } catch (const std::bad_alloc&) {
@@ -109,18 +98,8 @@ PictureVerdict PictureChecks::verdict(const std::string& path)
     }
     // Decoded outside the lock: two threads asking for one new file at once both decode it,
     // which costs less than making every other thread wait.
-    QImage scratch;
-    {
-        const std::lock_guard lock(mutex_);
-        if (!scratch_.empty()) {
-            scratch = std::move(scratch_.back());
-            scratch_.pop_back();
-        }
-    }
-    PictureVerdict verdict = decide(path, scratch);
+    PictureVerdict verdict = decide(path);
     const std::lock_guard lock(mutex_);
-    if (!scratch.isNull())
-        scratch_.push_back(std::move(scratch));
     return done_.emplace(path, std::move(verdict)).first->second;
 }
 
@@ -133,6 +112,7 @@ std::vector<ObjectProblem> pictureProblems(const ObjectFile& object, PictureChec
         std::size_t index = 0;  // among the object's pictures: the order the viewer lists problems in
         int line = 0;
         std::optional<std::array<int, 3>> key;
+        std::string name;  // as its Load line writes it
     };
     struct File {
         std::string path;
@@ -154,7 +134,7 @@ std::vector<ObjectProblem> pictureProblems(const ObjectFile& object, PictureChec
         for (const Variant& v : file.variants)
             if (v.key == keyValue)
                 return;
-        file.variants.push_back({pictures++, line, keyValue});
+        file.variants.push_back({pictures++, line, keyValue, name});
     };
     for (const ObjectMesh& mesh : object.meshes) {
         if (!mesh.texturePath.empty())
@@ -172,7 +152,7 @@ std::vector<ObjectProblem> pictureProblems(const ObjectFile& object, PictureChec
     for (const File& file : files) {
         const auto failAll = [&](const std::string& why) {
             for (const Variant& v : file.variants)
-                problems.push_back({v.index, {v.line, cannotLoad(file.name, why)}});
+                problems.push_back({v.index, {v.line, cannotLoad(v.name, why)}});
         };
         const PictureVerdict verdict = checks.verdict(file.path);
         if (verdict.metafile) {
@@ -195,7 +175,7 @@ std::vector<ObjectProblem> pictureProblems(const ObjectFile& object, PictureChec
         // Each further transparent colour is a copy of its own.
         for (std::size_t k = 0; k + 1 < file.variants.size(); ++k) {
             if (verdict.bytes > bytesLeft)
-                problems.push_back({file.variants[k].index, {file.variants[k].line, cannotLoad(file.name, overBudget())}});
+                problems.push_back({file.variants[k].index, {file.variants[k].line, cannotLoad(file.variants[k].name, overBudget())}});
             else
                 bytesLeft -= verdict.bytes;
         }

@@ -42,9 +42,6 @@ public:
 private:
     std::mutex mutex_;
     std::map<std::string, PictureVerdict> done_;
-    // Pictures decoded into before, one for each thread at a time: a picture of the same size
-    // decodes into one without fresh pages.
-    std::vector<QImage> scratch_;
 };
 
 // The problems of the object's pictures, as the viewer lists them ("Cannot load the texture
