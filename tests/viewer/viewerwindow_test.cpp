@@ -471,6 +471,7 @@ TEST(ViewerWindow, APictureMissingAtFirstIsTakenWhenItAppears)
         test::writeBytes(dir.file("body.b3d"), test::frontQuad(0, c.named));
         ViewerWindow window;
         window.openFile(q(dir.file("body.b3d")));
+        ASSERT_TRUE(settled(window));
         ASSERT_EQ(listed(window).size(), 1);
         EXPECT_TRUE(listed(window)[0].contains(c.named)) << listed(window)[0].toStdString();
         EXPECT_EQ(window.watch().awaited(), std::vector<std::string>{c.named});
