@@ -49,8 +49,11 @@ ObjectFile readObjectContent(const std::string& fileName, std::string_view bytes
     const ObjectFormat* format = formatOfFile(fileName);
     if (!format)
         throw Error("This is " + whyNotRead(fileName));
-    if (const auto refusal = notAnObject(bytes))
-        throw Error(*refusal);
+    // A format that knows its own bytes (a binary DirectX file holds NUL bytes) reads them; the
+    // others are refused when they are plainly a picture or a binary file.
+    if (format->sniff(bytes.substr(0, kSniffBytes)).verdict != Sniff::Verdict::Object)
+        if (const auto refusal = notAnObject(bytes))
+            throw Error(*refusal);
     try {
         return format->read(bytes, FolderFiles(utf8FromPath(pathFromUtf8(fileName).parent_path())));
     } catch (const std::bad_alloc&) {

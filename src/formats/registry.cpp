@@ -2,6 +2,8 @@
 
 #include "core/textencoding.h"
 #include "formats/b3dcsv/b3dcsvreader.h"
+#include "formats/obj/objreader.h"
+#include "formats/x/xreader.h"
 
 #include <array>
 
@@ -61,17 +63,63 @@ public:
     }
 };
 
+// What a format's own look at the first bytes says: true an object of its kind, false plainly not.
+Sniff sniffBy(std::optional<bool> looks, std::string_view notOne)
+{
+    if (!looks)
+        return {};
+    if (*looks)
+        return {Sniff::Verdict::Object, {}};
+    return {Sniff::Verdict::NotAnObject, std::string(notOne)};
+}
+
+class XFormat final : public ObjectFormat {
+public:
+    std::string_view name() const override { return "X"; }
+    std::span<const std::string_view> extensions() const override
+    {
+        static constexpr std::array<std::string_view, 1> kExtensions{"x"};
+        return kExtensions;
+    }
+    Sniff sniff(std::string_view firstBytes) const override
+    {
+        return sniffBy(looksLikeX(firstBytes), "not a DirectX object file (it does not start with \"xof \")");
+    }
+    ObjectFile read(std::string_view bytes, const ReferencedFiles& files) const override
+    {
+        return readXObject(bytes, files);
+    }
+};
+
+class ObjFormat final : public ObjectFormat {
+public:
+    std::string_view name() const override { return "OBJ"; }
+    std::span<const std::string_view> extensions() const override
+    {
+        static constexpr std::array<std::string_view, 1> kExtensions{"obj"};
+        return kExtensions;
+    }
+    Sniff sniff(std::string_view firstBytes) const override
+    {
+        return sniffBy(looksLikeObj(firstBytes), "not a Wavefront object file");
+    }
+    ObjectFile read(std::string_view bytes, const ReferencedFiles& files) const override
+    {
+        return readObjObject(bytes, files);
+    }
+};
+
 const B3dFormat kB3d;
 const CsvFormat kCsv;
+const XFormat kX;
+const ObjFormat kObj;
 // A format that comes is one more entry here; its extensions then leave kUnread by themselves.
-const std::array<const ObjectFormat*, 2> kFormats{&kB3d, &kCsv};
+const std::array<const ObjectFormat*, 4> kFormats{&kB3d, &kCsv, &kX, &kObj};
 
 // The simulator's other object files, which route and train folders hold: listed by the check
 // as not read, never passed over in silence.
-constexpr std::array<UnreadKind, 3> kUnread{{
+constexpr std::array<UnreadKind, 1> kUnread{{
     {"animated", "animated object", "animated objects"},
-    {"x", "DirectX object", "DirectX objects"},
-    {"obj", "Wavefront object", "Wavefront objects"},
 }};
 
 std::string withArticle(std::string_view noun)

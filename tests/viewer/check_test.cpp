@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace morvel {
@@ -254,12 +255,16 @@ TEST(ViewerCheck, TheFolderWalkAndTheHelpTextFollowTheListOfFormats)
     }
     test::writeBytes(dir.file("c.txt"), "");
     const CheckRun run = check(dir.path(), "--verbose .");
-    std::string listed;
+    // Each file is named on its own lines (its problems, then its summary or why it was not read).
+    std::set<std::string> named;
     for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string line = run.out.substr(start, end - start);
         if (line.starts_with("./"))
-            listed += line.substr(2, line.find(':') - 2) + '\n';
+            named.insert(line.substr(2, line.find(':') - 2));
     }
+    std::string listed;
+    for (const std::string& name : named)
+        listed += name + '\n';
     EXPECT_EQ(listed.size(), expected.size()) << run.out;
     for (std::size_t start = 0, end; (end = expected.find('\n', start)) != std::string::npos; start = end + 1)
         EXPECT_NE(listed.find(expected.substr(start, end - start) + '\n'), std::string::npos) << run.out;

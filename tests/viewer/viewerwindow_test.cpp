@@ -108,7 +108,7 @@ TEST(ViewerWindow, FileOpenShowsTheObjectAndListsItsProblemsByLine)
 
     ASSERT_EQ(host.fileRequests.size(), 1u);
     EXPECT_EQ(host.fileRequests[0].kind, FileDialogKind::Open);
-    EXPECT_EQ(host.fileRequests[0].filters, (QStringList{"B3D and CSV objects (*.b3d *.csv)", "All files (*)"}));
+    EXPECT_EQ(host.fileRequests[0].filters, (QStringList{"B3D, CSV, X and OBJ objects (*.b3d *.csv *.x *.obj)", "All files (*)"}));
     EXPECT_EQ(window.windowTitle(), "odd.b3d - Morvel Viewer");
     EXPECT_EQ(faces(window), 1u);
     const QStringList problems = listed(window);
