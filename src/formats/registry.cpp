@@ -155,6 +155,17 @@ std::optional<UnreadKind> unreadKindOf(std::string_view fileName)
 
 bool isObjectFileName(std::string_view fileName) { return formatOfFile(fileName) || unreadKindOf(fileName); }
 
+bool isAnimatedObjectFileName(std::string_view fileName) { return extensionOf(fileName) == "animated"; }
+
+bool isTrainFileName(std::string_view fileName)
+{
+    const auto slash = fileName.find_last_of("/\\");
+    std::string base(slash == std::string_view::npos ? fileName : fileName.substr(slash + 1));
+    for (char& c : base)
+        c = lowerAscii(c);
+    return base == "train.dat" || base == "extensions.cfg" || base == "train.xml";
+}
+
 std::string whyNotRead(std::string_view fileName)
 {
     if (formatOfFile(fileName))

@@ -31,6 +31,13 @@ std::optional<UnreadKind> unreadKindOf(std::string_view fileName);
 // check's folder walk looks at.
 bool isObjectFileName(std::string_view fileName);
 
+// Whether the file is an animated object (.animated, any letter case), read by formats/animated.
+bool isAnimatedObjectFileName(std::string_view fileName);
+
+// Whether the file is one of the files that describe a train: train.dat, extensions.cfg or
+// train.xml (any letter case), read by formats/train.
+bool isTrainFileName(std::string_view fileName);
+
 // Why no format reads the file, as the check lists it: "an animated object: not read yet",
 // "not an object file (Morvel reads B3D and CSV objects)"; empty when a format reads it.
 std::string whyNotRead(std::string_view fileName);

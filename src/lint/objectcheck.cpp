@@ -1,9 +1,13 @@
 #include "lint/objectcheck.h"
 
+#include "core/error.h"
 #include "core/textencoding.h"
 #include "core/utf8path.h"
+#include "formats/filelookup.h"
 #include "formats/objectfiles.h"
+#include "formats/objectlibrary.h"
 #include "formats/registry.h"
+#include "formats/train/trainreader.h"
 #include "lint/picturecheck.h"
 #include "pictures/picturefile.h"
 
@@ -17,12 +21,46 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
 namespace morvel {
 
 namespace fs = std::filesystem;
+
+// The files of a whole run, by where they are on disk: those it checks in their own right, and
+// those already reported for the animated object or train that names them.
+class CheckedFiles {
+public:
+    explicit CheckedFiles(const std::vector<CheckFile>& files)
+    {
+        for (const CheckFile& f : files)
+            if (f.walkProblem.empty() && !f.train)
+                own_.insert(key(f.path));
+    }
+    // Whether a file named by another is to be reported with it: not when the run checks it on
+    // its own, nor when it was reported with another already.
+    bool claim(const std::string& path)
+    {
+        const std::string k = key(path);
+        if (own_.contains(k))
+            return false;
+        const std::lock_guard lock(mutex_);
+        return claimed_.insert(k).second;
+    }
+
+private:
+    static std::string key(const std::string& path)
+    {
+        std::error_code ec;
+        const fs::path p = fs::weakly_canonical(pathFromUtf8(path), ec);
+        return ec ? path : utf8FromPath(p);
+    }
+    std::set<std::string> own_;
+    std::mutex mutex_;
+    std::set<std::string> claimed_;
+};
 
 namespace {
 
@@ -78,8 +116,15 @@ void walk(const std::string& root, bool named, std::vector<CheckFile>& found)
             found.push_back({shown, named && below.empty(), "This folder cannot be read (" + ec.message() + ")"});
             continue;
         }
+        bool holdsTrain = false;
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             const fs::path name = it->path().filename();
+            {
+                std::string lower = utf8FromPath(name);
+                for (char& c : lower)
+                    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                holdsTrain = holdsTrain || lower == "train.dat";
+            }
             const fs::path relative = below / name;
             std::error_code kind;
             const fs::file_status own = it->symlink_status(kind);
@@ -101,6 +146,8 @@ void walk(const std::string& root, bool named, std::vector<CheckFile>& found)
         }
         if (ec)
             found.push_back({shown, named && below.empty(), "This folder could not be read to its end (" + ec.message() + ")"});
+        if (holdsTrain)
+            found.push_back({shown, named && below.empty(), {}, true});
     }
 }
 
@@ -112,6 +159,12 @@ std::vector<CheckFile> filesToCheck(const std::vector<std::string>& paths)
     for (const std::string& path : paths) {
         std::error_code ec;
         if (!fs::is_directory(pathFromUtf8(path), ec)) {
+            // A train's own file named stands for the train in its folder.
+            if (isTrainFileName(path)) {
+                const std::string folder = utf8FromPath(pathFromUtf8(path).parent_path());
+                files.push_back({folder.empty() ? std::string(".") : folder, true, {}, true});
+                continue;
+            }
             files.push_back({path, true, {}});
             continue;
         }
@@ -123,7 +176,9 @@ std::vector<CheckFile> filesToCheck(const std::vector<std::string>& paths)
     return files;
 }
 
-ObjectCheck checkObject(const CheckFile& file, PictureChecks& pictures)
+namespace {
+
+ObjectCheck checkPlainObject(const CheckFile& file, PictureChecks& pictures)
 {
     ObjectCheck check;
     check.file = file.path;
@@ -175,16 +230,178 @@ ObjectCheck checkObject(const CheckFile& file, PictureChecks& pictures)
     return check;
 }
 
+}  // namespace
+
+namespace {
+
+// A file found for another, named as the run names its own: below the folder the check started
+// in, relative to it, as the paths given on the command line are.
+std::string shownPath(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    if (ec || !pathFromUtf8(path).is_absolute())
+        return path;
+    const std::string prefix = utf8FromPath(here) + '/';
+    return path.starts_with(prefix) ? path.substr(prefix.size()) : path;
+}
+
+void sortByLine(std::vector<ObjectProblem>& problems)
+{
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
+}
+
+// The check of a file that an animated object or a train named, from what the library read.
+ObjectCheck namedFileCheck(const ObjectLibrary::Entry& entry, PictureChecks& pictures)
+{
+    ObjectCheck check;
+    check.file = shownPath(entry.path);
+    check.named = false;
+    const LoadedObject& loaded = entry.loaded;
+    if (loaded.object) {
+        check.problems = loaded.object->problems;
+        std::vector<ObjectProblem> more = pictureProblems(*loaded.object, pictures);
+        check.problems.insert(check.problems.end(), more.begin(), more.end());
+        sortByLine(check.problems);
+        check.meshes = loaded.object->meshes.size();
+        check.faces = loaded.object->faceCount();
+    } else if (loaded.animated) {
+        check.kind = ObjectCheck::Kind::Animated;
+        check.problems = loaded.animated->problems;
+        check.states = loaded.animated->stateCount();
+        check.faces = loaded.animated->faceCount();
+    } else {
+        check.outcome = ObjectCheck::Outcome::Unreadable;
+        check.failure = loaded.error;
+    }
+    return check;
+}
+
+// Every file the library read for the one checked, but that one itself, each reported once.
+void addNamedFiles(ObjectCheck& check, const ObjectLibrary& library, const std::string& except,
+                   PictureChecks& pictures, CheckedFiles* checked)
+{
+    for (const ObjectLibrary::Entry& entry : library.entries()) {
+        if (entry.path == except || (checked && !checked->claim(entry.path)))
+            continue;
+        check.referenced.push_back(namedFileCheck(entry, pictures));
+    }
+}
+
+ObjectCheck checkAnimated(const CheckFile& file, PictureChecks& pictures, CheckedFiles* checked)
+{
+    ObjectCheck check;
+    check.file = file.path;
+    check.named = file.named;
+    check.kind = ObjectCheck::Kind::Animated;
+    try {
+        ObjectLibrary library;
+        const AnimatedObjectFile animated = readAnimatedObjectFile(file.path, library);
+        check.problems = animated.problems;
+        if (!isValidUtf8(file.path))
+            check.problems.insert(check.problems.begin(), {0, "The file name is not UTF-8"});
+        check.states = animated.stateCount();
+        check.faces = animated.faceCount();
+        addNamedFiles(check, library, file.path, pictures, checked);
+    } catch (const std::bad_alloc&) {
+        check.outcome = ObjectCheck::Outcome::Unreadable;
+        check.failure = "Not enough memory to check this file";
+    } catch (const std::exception& e) {
+        check.outcome = ObjectCheck::Outcome::Unreadable;
+        check.failure = e.what();
+    }
+    return check;
+}
+
+// A train's file with its problems, reported under its own name.
+ObjectCheck trainFileCheck(const std::string& path, std::vector<ObjectProblem> problems)
+{
+    ObjectCheck check;
+    check.file = shownPath(path);
+    check.named = false;
+    check.kind = ObjectCheck::Kind::TrainFile;
+    check.problems = std::move(problems);
+    return check;
+}
+
+std::size_t facesOf(const LoadedObject& loaded)
+{
+    return loaded.object ? loaded.object->faceCount() : loaded.animated ? loaded.animated->faceCount() : 0;
+}
+
+ObjectCheck checkTrain(const CheckFile& file, PictureChecks& pictures, CheckedFiles* checked)
+{
+    ObjectCheck check;
+    check.file = file.path;
+    check.named = file.named;
+    check.kind = ObjectCheck::Kind::Train;
+    try {
+        const FolderFiles folder(file.path);
+        const std::optional<std::string> dat = folder.find("train.dat");
+        if (!dat)
+            throw Error("This folder holds no train.dat");
+        TrainFile train = readTrainDat(readObjectBytes(*dat));
+        check.referenced.push_back(trainFileCheck(*dat, train.trainDatProblems));
+        bool fromXml = false;
+        if (const std::optional<std::string> xml = folder.find("train.xml")) {
+            fromXml = readTrainXml(readObjectBytes(*xml), folder, train);
+            check.referenced.push_back(trainFileCheck(*xml, train.trainXmlProblems));
+        }
+        if (!fromXml) {
+            if (const std::optional<std::string> extensions = folder.find("extensions.cfg")) {
+                readExtensionsCfg(readObjectBytes(*extensions), folder, train);
+                check.referenced.push_back(trainFileCheck(*extensions, train.extensionsProblems));
+            }
+        }
+        ObjectLibrary library;
+        check.cars = train.cars.size();
+        // The faces of the cars as placed: an object two cars use counts twice.
+        const auto place = [&](const TrainObjectReference& ref) {
+            if (!ref.path.empty())
+                check.faces += facesOf(library.load(ref.path));
+        };
+        for (const TrainCar& car : train.cars) {
+            place(car.object);
+            place(car.frontBogie);
+            place(car.rearBogie);
+        }
+        for (const TrainCoupler& coupler : train.couplers)
+            place(coupler.object);
+        addNamedFiles(check, library, {}, pictures, checked);
+    } catch (const std::bad_alloc&) {
+        check.outcome = ObjectCheck::Outcome::Unreadable;
+        check.failure = "Not enough memory to check this train";
+    } catch (const std::exception& e) {
+        check.outcome = ObjectCheck::Outcome::Unreadable;
+        check.failure = e.what();
+    }
+    return check;
+}
+
+}  // namespace
+
+ObjectCheck checkObject(const CheckFile& file, PictureChecks& pictures, CheckedFiles* checked)
+{
+    if (file.walkProblem.empty() && file.train)
+        return checkTrain(file, pictures, checked);
+    if (file.walkProblem.empty() && isAnimatedObjectFileName(file.path))
+        return checkAnimated(file, pictures, checked);
+    return checkPlainObject(file, pictures);
+}
+
 std::string reportOf(const ObjectCheck& check, bool verbose)
 {
+    std::string out;
+    for (const ObjectCheck& named : check.referenced)
+        out += reportOf(named, verbose);
     switch (check.outcome) {
     case ObjectCheck::Outcome::NotRead:
-        return check.file + (check.named ? ": error: not read: " : ": not read: ") + check.notReadReason + '\n';
+        return out + check.file + (check.named ? ": error: not read: " : ": not read: ") + check.notReadReason + '\n';
     case ObjectCheck::Outcome::Unreadable:
-    case ObjectCheck::Outcome::WalkProblem: return check.file + ": error: " + check.failure + '\n';
+    case ObjectCheck::Outcome::WalkProblem: return out + check.file + ": error: " + check.failure + '\n';
     case ObjectCheck::Outcome::Checked: break;
     }
-    std::string out;
     for (const ObjectProblem& p : check.problems) {
         out += check.file;
         if (p.line > 0)
@@ -192,15 +409,33 @@ std::string reportOf(const ObjectCheck& check, bool verbose)
         out += p.severity == ProblemSeverity::Error ? ": error: " : ": warning: ";
         out += p.message + '\n';
     }
-    if (verbose)
-        out += check.file + ": " + counted(check.meshes, "mesh", "meshes") + ", " +
-               counted(check.faces, "face", "faces") + ", " + counted(check.errors(), "error", "errors") + ", " +
-               counted(check.warnings(), "warning", "warnings") + '\n';
+    if (!verbose || check.kind == ObjectCheck::Kind::TrainFile)
+        return out;
+    out += check.file + ": ";
+    switch (check.kind) {
+    case ObjectCheck::Kind::Animated: out += counted(check.states, "state", "states"); break;
+    case ObjectCheck::Kind::Train: out += counted(check.cars, "car", "cars"); break;
+    default: out += counted(check.meshes, "mesh", "meshes"); break;
+    }
+    // A train's errors and warnings are those of its files.
+    std::size_t errors = check.errors(), warnings = check.warnings();
+    if (check.kind == ObjectCheck::Kind::Train) {
+        for (const ObjectCheck& f : check.referenced) {
+            if (f.kind == ObjectCheck::Kind::TrainFile) {
+                errors += f.errors();
+                warnings += f.warnings();
+            }
+        }
+    }
+    out += ", " + counted(check.faces, "face", "faces") + ", " + counted(errors, "error", "errors") + ", " +
+           counted(warnings, "warning", "warnings") + '\n';
     return out;
 }
 
 void CheckTotals::add(const ObjectCheck& check)
 {
+    for (const ObjectCheck& named : check.referenced)
+        add(named);
     errors += check.errors();
     if (check.outcome == ObjectCheck::Outcome::WalkProblem)
         return;
@@ -214,8 +449,11 @@ void CheckTotals::add(const ObjectCheck& check)
             ++kind->count;
         return;
     }
-    ++checked;
     warnings += check.warnings();
+    // A train is a folder: its files are counted, not the train itself.
+    if (check.kind == ObjectCheck::Kind::Train)
+        return;
+    ++checked;
     if (check.errors() > 0)
         ++withErrors;
 }
@@ -242,6 +480,7 @@ int runObjectCheck(const std::vector<std::string>& paths, unsigned threads,
     const std::vector<CheckFile> files = filesToCheck(paths);
     std::vector<std::optional<ObjectCheck>> done(files.size());
     PictureChecks pictures;
+    CheckedFiles checkedFiles(files);
     std::mutex mutex;
     std::condition_variable ready;
     std::atomic<std::size_t> next{0};
@@ -252,7 +491,7 @@ int runObjectCheck(const std::vector<std::string>& paths, unsigned threads,
         const std::size_t i = next++;
         if (i >= files.size())
             return false;
-        ObjectCheck check = checkObject(files[i], pictures);
+        ObjectCheck check = checkObject(files[i], pictures, &checkedFiles);
         const std::lock_guard lock(mutex);
         done[i] = std::move(check);
         ready.notify_all();

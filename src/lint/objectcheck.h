@@ -4,13 +4,18 @@
 // their problems the way compilers do, so that editors and build scripts can use the output:
 //   FILE:LINE: error: message
 //   FILE:LINE: warning: message
-//   FILE: not read: an animated object: not read yet
+//   FILE: not read: not an object file (...)
 //   FILE: 1 mesh, 6 faces, 1 error, 0 warnings          (with verbose only)
+//   FILE: 3 states, 40 faces, 0 errors, 1 warning       (an animated object, verbose only)
+//   FOLDER: 6 cars, 9000 faces, 0 errors, 0 warnings    (a train, verbose only)
 // and a last line summing up every file. A folder is walked for every file of the simulator's
 // object kinds (formats/registry.h, any letter case). Every file named or found is either read
-// by its format or listed with the reason it was not (a route's CSV file is not an object file;
-// an animated object is not read yet); one named that is not read is an error. Paths are bytes
-// as the system gives them.
+// by its format or listed with the reason it was not (a route's CSV file is not an object file);
+// one named that is not read is an error. An animated object is read with every file it names,
+// and a folder that holds a train.dat is a train: train.dat, then train.xml or extensions.cfg as
+// the simulator takes them, and each car's objects. Every file an animated object or a train
+// names is checked once in the whole run, its problems under its own name. Paths are bytes as
+// the system gives them.
 
 #include "model/objectmodel.h"
 
@@ -36,9 +41,17 @@ struct ObjectCheck {
     std::string notReadOne = "not an object file";
     std::string notReadMany = "not object files";
     std::vector<ObjectProblem> problems;
+    // What was read: a plain object, an animated one, a train (its folder), or one of a train's
+    // files (train.dat, extensions.cfg, train.xml: problems only, no line of its own).
+    enum class Kind { Object, Animated, Train, TrainFile };
+    Kind kind = Kind::Object;
     std::size_t meshes = 0;
     std::size_t faces = 0;
+    std::size_t states = 0;  // of an animated object: over every part, included ones too
+    std::size_t cars = 0;    // of a train
     bool named = true;  // named on the command line, not found in a folder
+    // The files it names that are checked with it (each once in a run), reported before it.
+    std::vector<ObjectCheck> referenced;
 
     std::size_t errors() const;
     std::size_t warnings() const;
@@ -52,13 +65,17 @@ struct CheckFile {
     std::string path;
     bool named = true;
     std::string walkProblem;  // what is wrong with the entry; empty for a file to read
+    bool train = false;       // path is a train's folder
 };
 std::vector<CheckFile> filesToCheck(const std::vector<std::string>& paths);
 
 class PictureChecks;
+class CheckedFiles;
 
-// Reads one file by its format and checks its pictures. Never throws.
-ObjectCheck checkObject(const CheckFile& file, PictureChecks& pictures);
+// Reads one file by its format and checks its pictures, and those of every file it names. Never
+// throws. checked: the files of the whole run, so that each named file is reported once (none:
+// every named file is reported with this one).
+ObjectCheck checkObject(const CheckFile& file, PictureChecks& pictures, CheckedFiles* checked = nullptr);
 
 // The lines printed for one file: its problems, or why it was not read, and with verbose its
 // summary line.

@@ -218,22 +218,54 @@ TEST(ViewerCheck, NoFileIsPassedOverInSilence)
     test::writeBytes(dir.file("train/Bogies/front.animated"), "[Object]\nStates = bogie.b3d\n");
     test::writeBytes(dir.file("train/Bogies/rear.ANIMATED"), "[Object]\nStates = bogie.b3d\n");
     test::writeBytes(dir.file("train/route.csv"), "With Route\n");
-    test::writeBytes(dir.file("train/train.dat"), "not an object kind: not looked at");
+    test::writeBytes(dir.file("train/notes.txt"), "not an object kind: not looked at");
     const CheckRun found = check(dir.path(), "train");
-    EXPECT_EQ(found.out, "train/Bogies/front.animated: not read: an animated object: not read yet\n"
-                         "train/Bogies/rear.ANIMATED: not read: an animated object: not read yet\n"
+    EXPECT_EQ(found.out, "train/Bogies/front.animated:2: error: The state object bogie.b3d is not found\n"
+                         "train/Bogies/rear.ANIMATED:2: error: The state object bogie.b3d is not found\n"
                          "train/route.csv: not read: not an object file (no MeshBuilder in its first 100 lines)\n"
-                         "1 file checked, 0 files with errors, 0 errors, 0 warnings, 3 files not read (2 animated "
-                         "objects not read yet, 1 not an object file)\n");
-    EXPECT_EQ(found.exitCode, 0);
+                         "3 files checked, 2 files with errors, 2 errors, 0 warnings, 1 file not read (1 not an "
+                         "object file)\n");
+    EXPECT_EQ(found.exitCode, 1);
 
-    const CheckRun named = check(dir.path(), "train/car.b3d train/Bogies/front.animated train/train.dat");
-    EXPECT_EQ(named.out, "train/Bogies/front.animated: error: not read: an animated object: not read yet\n"
-                         "train/train.dat: error: not read: not an object file (Morvel reads " +
+    const CheckRun named = check(dir.path(), "train/car.b3d train/Bogies/front.animated train/notes.txt");
+    EXPECT_EQ(named.out, "train/Bogies/front.animated:2: error: The state object bogie.b3d is not found\n"
+                         "train/notes.txt: error: not read: not an object file (Morvel reads " +
                              objectFormatNames(" and ") + " objects)\n"
-                         "1 file checked, 0 files with errors, 2 errors, 0 warnings, 2 files not read (1 animated "
-                         "object not read yet, 1 not an object file)\n");
+                         "2 files checked, 1 file with errors, 2 errors, 0 warnings, 1 file not read (1 not an "
+                         "object file)\n");
     EXPECT_EQ(named.exitCode, 1);
+}
+
+// An animated object is read with the files it names, each reported once under its own name; a
+// folder that holds a train.dat is a train, with a line of its own beside its files.
+TEST(ViewerCheck, AnimatedObjectsAndTrainsAreReadWithWhatTheyName)
+{
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("train/Objects"));
+    std::filesystem::create_directories(dir.file("shared"));
+    test::writeBytes(dir.file("shared/wheel.b3d"), "[MeshBuilder]\nCube 0.4\nFoo\n");  // 6 faces, a warning
+    test::writeBytes(dir.file("train/Objects/car.animated"),
+                     "[Include]\n..\\..\\shared\\wheel.b3d\n"
+                     "[Object]\nStates = ../../shared/wheel.b3d, ../../shared/wheel.b3d\n"
+                     "StateFunction = mod[value, 1, 2]\n");
+    test::writeBytes(dir.file("train/train.dat"), "OPENBVE\n#CAR\n40\n2\n30\n0\n20\n1\n");
+    test::writeBytes(dir.file("train/extensions.cfg"),
+                     "[Car0]\nObject = Objects\\car.animated\n[Car1]\nObject = Objects\\car.animated\n"
+                     "[Car2]\nObject = none.b3d\n");
+    const CheckRun run = check(dir.path(), "--verbose train");
+    const auto has = [&](const std::string& line) {
+        EXPECT_NE(run.out.find(line + "\n"), std::string::npos) << line << "\n" << run.out;
+    };
+    has("train/extensions.cfg:5: error: [Car2] does not reference an existing car (the train has 2)");
+    has("train: 2 cars, 36 faces, 1 error, 0 warnings");
+    has("train/Objects/car.animated:5: warning: The function in StateFunction is invalid and the simulator leaves "
+        "it out: Mod takes 2 arguments, not 3 in mod[value, 1, 2]");
+    has("train/Objects/car.animated: 3 states, 18 faces, 0 errors, 1 warning");
+    has("shared/wheel.b3d:3: warning: The command Foo is not supported");
+    has("shared/wheel.b3d: 1 mesh, 6 faces, 0 errors, 1 warning");
+    // wheel.b3d, named three times by the animated object used twice, is reported once.
+    EXPECT_EQ(run.out.find("shared/wheel.b3d: 1 mesh"), run.out.rfind("shared/wheel.b3d: 1 mesh")) << run.out;
+    EXPECT_EQ(run.exitCode, 1);
 }
 
 // The folder walk, the help texts and the registry agree: a file of every format's extension is
