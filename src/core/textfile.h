@@ -59,6 +59,10 @@ private:
 // opening one never waits (a pipe without a reader fails), a pipe whose reader goes away fails
 // the write instead of ending the program, and everything must go
 // into it within kFileDeadline of the opening ("File took too long to write").
+// From here on, a write beyond the system's file-size limit fails with "File too large" instead
+// of ending the program (POSIX's SIGXFSZ); nothing to do where there is no such signal.
+void failWritesBeyondFileSizeLimit();
+
 class ReplaceFileOutput final : public TextOutput {
 public:
     explicit ReplaceFileOutput(const std::string& fileName);

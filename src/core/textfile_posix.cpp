@@ -243,23 +243,6 @@ private:
     bool wasPending_ = false;
 };
 
-// A write beyond the file-size limit (ulimit -f) fails with EFBIG, "File too large", instead of
-// ending the program with SIGXFSZ. A handler the program set itself stays.
-void ignoreFileSizeSignal()
-{
-    static const bool ignored = [] {
-        struct sigaction current {};
-        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-            struct sigaction ignore {};
-            ignore.sa_handler = SIG_IGN;
-            sigemptyset(&ignore.sa_mask);
-            ::sigaction(SIGXFSZ, &ignore, nullptr);
-        }
-        return true;
-    }();
-    (void)ignored;
-}
-
 class PosixTarget final : public ReplaceFileOutput::Target {
 public:
     explicit PosixTarget(const std::string& fileName);
@@ -290,7 +273,7 @@ private:
 
 PosixTarget::PosixTarget(const std::string& fileName)
 {
-    ignoreFileSizeSignal();
+    failWritesBeyondFileSizeLimit();
     mode_ = defaultFileMode();
     struct stat st {};
     // The file a link names, not the link, also when it does not exist yet; but a pipe, a terminal
@@ -504,5 +487,22 @@ std::unique_ptr<ReplaceFileOutput::Target> openReplaceTarget(const std::string& 
 }
 
 bool fileNamesIgnoreCase() { return false; }
+
+// A write beyond the file-size limit (ulimit -f) fails with EFBIG, "File too large", instead of
+// ending the program with SIGXFSZ. A handler the program set itself stays.
+void failWritesBeyondFileSizeLimit()
+{
+    static const bool ignored = [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGXFSZ, &ignore, nullptr);
+        }
+        return true;
+    }();
+    (void)ignored;
+}
 
 }  // namespace morvel

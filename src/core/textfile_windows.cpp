@@ -308,4 +308,6 @@ std::unique_ptr<ReplaceFileOutput::Target> openReplaceTarget(const std::string& 
 
 bool fileNamesIgnoreCase() { return true; }
 
+void failWritesBeyondFileSizeLimit() {}
+
 }  // namespace morvel

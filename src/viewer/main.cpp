@@ -6,6 +6,7 @@
 // file, and one line for all; it creates no GUI application and needs no display
 // (lint/objectcheck.h). Exit code 1 when any error was found, 2 on wrong use.
 #include "core/error.h"
+#include "core/textfile.h"
 #include "desktop/commandarguments.h"
 #include "desktop/guard.h"
 #include "desktop/guardedapplication.h"
@@ -61,6 +62,8 @@ QString formatNames() { return QString::fromStdString(morvel::objectFormatNames(
 int check(int argc, char** argv)
 {
     morvel::dropToolkitMessages();
+    // A report written into a file past the file-size limit is a failure to report, not a kill.
+    morvel::failWritesBeyondFileSizeLimit();
     // Without an application object Qt knows no program folder, where an installed Windows build
     // keeps its picture readers (imageformats/).
     QCoreApplication::addLibraryPath(QString::fromStdString(morvel::picture::detail::runningProgramFolder()));

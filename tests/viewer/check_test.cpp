@@ -397,6 +397,22 @@ TEST(ViewerCheck, AReportThatCannotBeWrittenExitsWithOne)
     EXPECT_EQ(check(dir.path(), "fine.b3d >/dev/null").exitCode, 0);
 }
 
+// A report that runs into the file-size limit (ulimit -f) is a failure to report, not a kill.
+TEST(ViewerCheck, AReportBeyondTheFileSizeLimitExitsWithOne)
+{
+    if (!std::filesystem::exists("/bin/sh"))
+        GTEST_SKIP() << "no POSIX shell with ulimit on " << test::kSystemName;
+    ScratchDir dir;
+    for (int i = 0; i < 100; ++i)
+        test::writeBytes(dir.file("warned" + std::to_string(i) + ".b3d"), "[MeshBuilder]\nCube 1\nFoo\n");
+    CheckRun run;
+    run.exitCode = test::runProgram(dir.path(), "/bin/sh",
+                                    "-c 'ulimit -f 1; exec \"$0\" --check . >report' '" + std::string(MORVEL_VIEW) + "'",
+                                    run.out, run.err);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("the report could not be written (File too large)"), std::string::npos) << run.err;
+}
+
 TEST(ViewerCheck, WrongUseExitsWithTwo)
 {
     ScratchDir dir;
