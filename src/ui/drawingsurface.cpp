@@ -4,9 +4,8 @@
 #include "core/error.h"
 #include "pictures/imageconvert.h"
 
-#include <QColor>
 #include <QPainter>
-#include <QPen>
+#include <QTransform>
 
 #include <algorithm>
 #include <climits>
@@ -17,11 +16,49 @@ namespace morvel {
 
 namespace {
 
-QPen redPen()
+constexpr QRgb Red = 0xffff0000;  // opaque, so the same in RGB32 and premultiplied ARGB32
+
+// Floor of n / d for d > 0.
+qint64 floorDiv(qint64 n, qint64 d)
 {
-    QPen pen(QColor(255, 0, 0));
-    pen.setWidth(1);
-    return pen;
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+// Sets to red the pixels of the line from a to b (both ends) that lie in area, in target whose
+// top-left pixel is picture pixel origin. Each pixel follows from the line's two ends alone, so a
+// band of the picture gets just the pixels the whole picture gets. Qt's stroker would first clip
+// the line to the band's edges and step from there, which moves a slanting line's pixels.
+void plotLine(QImage& target, QPoint origin, QRect area, QPoint a, QPoint b)
+{
+    area &= QRect(origin, target.size());
+    if (area.isEmpty() || target.depth() != 32)  // prepared() leaves a bitmap 32 bits a pixel
+        return;
+    // One pixel for each step along the longer axis, walked from its lower end; the other
+    // coordinate is the line's, rounded half up.
+    const bool steep = std::abs(qint64(b.y()) - a.y()) > std::abs(qint64(b.x()) - a.x());
+    const auto along = [steep](QPoint p) { return steep ? p.y() : p.x(); };
+    const auto across = [steep](QPoint p) { return steep ? p.x() : p.y(); };
+    if (along(a) > along(b))
+        std::swap(a, b);
+    const qint64 run = qint64(along(b)) - along(a);
+    const qint64 rise = qint64(across(b)) - across(a);
+    const int first = std::max(along(a), steep ? area.top() : area.left());
+    const int last = std::min(along(b), steep ? area.bottom() : area.right());
+    for (int step = first; step <= last; ++step) {
+        const qint64 offset = run == 0 ? 0 : floorDiv(2 * rise * (step - along(a)) + run, 2 * run);
+        const QPoint p = steep ? QPoint(int(across(a) + offset), step) : QPoint(step, int(across(a) + offset));
+        if (area.contains(p))
+            reinterpret_cast<QRgb*>(target.scanLine(p.y() - origin.y()))[p.x() - origin.x()] = Red;
+    }
+}
+
+// The device pixels a rectangle of picture pixels is painted on: its corners mapped and rounded,
+// as the raster engine maps a clip rectangle, so neighbouring rectangles share their edges.
+QRect deviceRect(const QTransform& toDevice, const QRect& rect)
+{
+    const QRectF mapped = toDevice.mapRect(QRectF(rect));
+    return QRect(QPoint(qRound(mapped.left()), qRound(mapped.top())),
+                 QPoint(qRound(mapped.right()) - 1, qRound(mapped.bottom()) - 1));
 }
 
 // Corner fields take any 32-bit value, but QRect and QRegion overflow near that range. No
@@ -174,8 +211,7 @@ void DrawingSurface::Rectangle(int x1, int y1, int x2, int y2)
 {
     RequireBitmap();
     // The outline covers [left, right) x [top, bottom) of the ordered corners: its right and
-    // bottom edges lie one pixel inside the far corner. The stroke keeps that last covered
-    // pixel, since QPainter::drawRect strokes one pixel further right and down.
+    // bottom edges lie one pixel inside the far corner. The stroke keeps that last covered pixel.
     const int left = std::min(x1, x2);
     const int right = std::max(x1, x2);
     const int top = std::min(y1, y2);
@@ -192,16 +228,21 @@ void DrawingSurface::addStroke(Stroke stroke)
     changed(strokeRegion(stroke));
 }
 
-void DrawingSurface::drawStrokes(QPainter& painter) const
+void DrawingSurface::drawStrokes(QImage& target, QPoint origin) const
 {
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(redPen());
-    painter.setBrush(Qt::NoBrush);
+    // Lines beyond the picture's edge are lost, as they are when drawn into the picture itself.
+    const QRect area = image_.rect();
     for (const Stroke& stroke : strokes_) {
-        if (stroke.shape == Stroke::Shape::Line)
-            painter.drawLine(stroke.a, stroke.b);
-        else
-            painter.drawRect(QRect(stroke.a.x(), stroke.a.y(), stroke.b.x() - stroke.a.x(), stroke.b.y() - stroke.a.y()));
+        const QPoint a = stroke.a;
+        const QPoint b = stroke.b;
+        if (stroke.shape == Stroke::Shape::Line) {
+            plotLine(target, origin, area, a, b);
+            continue;
+        }
+        plotLine(target, origin, area, a, QPoint(b.x(), a.y()));
+        plotLine(target, origin, area, QPoint(a.x(), b.y()), b);
+        plotLine(target, origin, area, a, QPoint(a.x(), b.y()));
+        plotLine(target, origin, area, QPoint(b.x(), a.y()), b);
     }
 }
 
@@ -218,20 +259,16 @@ QImage DrawingSurface::Composed() const
     if (!present_)
         return QImage();
     QImage composed = image_.copy();
-    if (!strokes_.empty()) {
-        QPainter painter(&composed);
-        drawStrokes(painter);
-    }
+    drawStrokes(composed, QPoint(0, 0));
     return composed;
 }
 
 // Painted in bands of at most this many device rows, each composed with its strokes in a picture
 // of its own first. Qt's raster engine hands a blend of 96 spans or more (a span is a row's run)
 // to its global thread pool and waits for every piece; a piece whose thread the system refused
-// never runs, and the paint never ends (qdrawhelper.cpp, QT_THREAD_PARALLEL_FILLS). Strokes are
-// stroked over the whole target before they are clipped, so they go onto the band's own picture
-// (RGB32 or premultiplied ARGB32, onto which an opaque pen is written on the calling thread), and
-// the band onto the target in fewer rows than Qt would split, whatever the target's format.
+// never runs, and the paint never ends (qdrawhelper.cpp, QT_THREAD_PARALLEL_FILLS). The strokes
+// are set pixel by pixel on the band's own picture, and the band goes onto the target in fewer
+// rows than Qt would split, whatever the target's format.
 constexpr int BandDeviceRows = 32;
 
 void DrawingSurface::Paint(QPainter& painter, const QRegion& region) const
@@ -239,26 +276,32 @@ void DrawingSurface::Paint(QPainter& painter, const QRegion& region) const
     if (!present_)
         return;
     const QRect bounds = image_.rect();
-    const qreal scale = std::max<qreal>(1.0, std::abs(painter.deviceTransform().m22()));
-    const int bandRows = std::max(1, int(BandDeviceRows / scale));
+    // The bands are cut in device rows and clipped to them exactly: cut in picture rows, a band's
+    // edge falls inside a device row on a scaled screen, and the raster engine, rounding a band's
+    // top and height apart, leaves that row to neither band. Scaled, each band's picture reaches a
+    // pixel beyond its clip, so rounding its edges never uncovers a device pixel inside it.
+    const QTransform& toDevice = painter.deviceTransform();
+    const QTransform toPicture = toDevice.inverted();
+    const int margin = toDevice.type() > QTransform::TxTranslate ? 1 : 0;
+    const QRect deviceBounds = deviceRect(toDevice, bounds);
     painter.save();
-    // Lines beyond the picture's edge are lost, as they are when drawn into the picture itself.
     for (const QRect& part : region & bounds) {
-        for (int top = part.top(); top <= part.bottom(); top += bandRows) {
-            const QRect band(part.left(), top, part.width(), std::min(bandRows, part.bottom() + 1 - top));
+        const QRect devicePart = deviceRect(toDevice, part) & deviceBounds;
+        for (int top = devicePart.top(); top <= devicePart.bottom(); top += BandDeviceRows) {
+            const QRect deviceBand(devicePart.left(), top, devicePart.width(),
+                                   std::min(BandDeviceRows, devicePart.bottom() + 1 - top));
+            const QRectF clip = toPicture.mapRect(QRectF(deviceBand));
+            const QRect band = clip.toAlignedRect().adjusted(-margin, -margin, margin, margin);
             // Clipped to one rectangle the raster engine copies the pixels line by line; under
             // the whole region's clip it blends span by span, which costs more than the copy.
-            painter.setClipRect(band);
-            if (strokes_.empty()) {
+            painter.setClipRect(clip);
+            if (strokes_.empty() && bounds.contains(band)) {
                 painter.drawImage(band.topLeft(), image_, band);
                 continue;
             }
+            // Beyond the picture's edge the band's pixels are 0 and outside the clip.
             QImage composed = image_.copy(band);
-            {
-                QPainter onBand(&composed);
-                onBand.translate(-band.topLeft());
-                drawStrokes(onBand);
-            }
+            drawStrokes(composed, band.topLeft());
             painter.drawImage(band.topLeft(), composed);
         }
     }

@@ -88,7 +88,8 @@ private:
 
     void show(const DecodedPicture& picture);
     void addStroke(Stroke stroke);
-    void drawStrokes(QPainter& painter) const;
+    // Draws the strokes onto target, whose top-left pixel is picture pixel origin.
+    void drawStrokes(QImage& target, QPoint origin) const;
     QRegion strokesRegion() const;
     void changed(const QRegion& region) const;
 
@@ -105,10 +106,9 @@ private:
 QRegion strokeRegion(const Stroke& stroke);
 
 // What to repaint of the area for a change of region when it is shown at devicePixelRatio. On a
-// scaled screen a one-pixel line is painted centred on its pixel's edge, as wide as the ratio, and
-// after rounding to device pixels touches those of the picture pixels beside its own (at 2 as
-// well as at 1.25 or 1.5): each rectangle is widened by a pixel on every side. Unscaled it is
-// region itself.
+// scaled screen a picture pixel's edge can fall inside a device pixel, which the window's and the
+// painter's roundings may give to either neighbour: each rectangle is widened by a pixel on every
+// side. Unscaled it is region itself.
 QRegion repaintRegion(const QRegion& region, qreal devicePixelRatio);
 
 }  // namespace morvel

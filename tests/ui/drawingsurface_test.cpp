@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -241,6 +243,58 @@ TEST_F(DrawingSurfaceTest, AMovingOutlineRepaintsOnlyTheOldAndNewOutlines)
     changes = QRegion();
     picture.LoadFromFile(file("small.bmp", 50, 700));
     EXPECT_TRUE(changes.xored(QRegion(0, 0, 600, 400) + QRegion(0, 0, 50, 700)).isEmpty());
+}
+
+// A repaint of any part shows what painting the whole shows there: slanting lines keep their
+// pixels however the part cuts them, and on a scaled screen parts whose edges fall inside a
+// device pixel leave no device row or column unpainted between them.
+TEST_F(DrawingSurfaceTest, PartsPaintedOneByOneShowWhatTheWholePaintingShows)
+{
+    const QSize size(90, 70);
+    picture.Assign(morvel::DecodedPicture{PictureKind::Bitmap, whiteImage(size.width(), size.height())});
+    picture.MoveTo(3, 2);
+    picture.LineTo(80, 67);
+    picture.LineTo(11, 50);
+    picture.LineTo(60, 5);
+    picture.LineTo(-40, 100);
+    picture.Rectangle(5, 9, 77, 61);
+    const int columns[] = {0, 13, 14, 41, 90};
+    const int rows[] = {0, 5, 6, 23, 37, 38, 69, 70};
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "at ratio " << ratio);
+        QImage whole(QSize(int(size.width() * ratio), int(size.height() * ratio)), QImage::Format_RGB32);
+        whole.setDevicePixelRatio(ratio);
+        QImage inParts = whole;
+        whole.fill(Qt::black);
+        inParts.fill(Qt::black);
+        {
+            QPainter painter(&whole);
+            picture.Paint(painter, QRect(QPoint(0, 0), size));
+        }
+        for (int row = 0; row + 1 < int(std::size(rows)); ++row)
+            for (int column = 0; column + 1 < int(std::size(columns)); ++column) {
+                QPainter painter(&inParts);
+                picture.Paint(painter, QRect(QPoint(columns[column], rows[row]),
+                                             QPoint(columns[column + 1] - 1, rows[row + 1] - 1)));
+            }
+        const auto firstDifference = [&]() -> std::string {
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x)
+                    if (inParts.pixel(x, y) != whole.pixel(x, y))
+                        return "device pixel " + std::to_string(x) + ", " + std::to_string(y);
+            return "";
+        };
+        EXPECT_EQ(firstDifference(), "");
+        // And the whole is the picture with its drawings: the device pixel under a picture
+        // pixel's middle shows that pixel.
+        const QImage composed = picture.Composed();
+        std::string differs;
+        for (int y = 0; y < size.height() && differs.empty(); ++y)
+            for (int x = 0; x < size.width() && differs.empty(); ++x)
+                if (whole.pixel(int((x + 0.5) * ratio), int((y + 0.5) * ratio)) != composed.pixel(x, y))
+                    differs = "picture pixel " + std::to_string(x) + ", " + std::to_string(y);
+        EXPECT_EQ(differs, "");
+    }
 }
 
 }  // namespace
