@@ -1,5 +1,6 @@
 #include "formats/registry.h"
 
+#include "core/asciicase.h"
 #include "core/textencoding.h"
 #include "formats/b3dcsv/b3dcsvreader.h"
 #include "formats/obj/objreader.h"
@@ -11,8 +12,6 @@ namespace morvel {
 
 namespace {
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The extension after the last dot of the name's last part, lower case; empty without one.
 std::string extensionOf(std::string_view fileName)
 {
@@ -21,10 +20,7 @@ std::string extensionOf(std::string_view fileName)
     const auto dot = base.rfind('.');
     if (dot == std::string_view::npos || dot == 0)
         return {};
-    std::string out(base.substr(dot + 1));
-    for (char& c : out)
-        c = lowerAscii(c);
-    return out;
+    return lowered(base.substr(dot + 1));
 }
 
 class B3dFormat final : public ObjectFormat {

@@ -1,5 +1,6 @@
 #include "functionscript/functionscript.h"
 
+#include "core/asciicase.h"
 #include "core/error.h"
 
 #include <algorithm>
@@ -28,19 +29,6 @@ using Op = FunctionScript::Op;
 // hostile one neither overflows the stack nor takes long to compile.
 constexpr std::size_t kMaxScriptLength = 64 * 1024;
 constexpr int kMaxNesting = 256;
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowered(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = lower(c);
-    return out;
-}
 
 bool isWordCharacter(unsigned char c)
 {

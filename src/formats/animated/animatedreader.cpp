@@ -1,5 +1,6 @@
 #include "formats/animated/animatedreader.h"
 
+#include "core/asciicase.h"
 #include "core/error.h"
 #include "core/textencoding.h"
 
@@ -56,16 +57,6 @@ constexpr std::string_view kLightKeys[] = {
     "TranslateXDirection", "TranslateYDirection", "TranslateZDirection", "RotateXDirection", "RotateYDirection",
     "RotateZDirection", "RotateXDamping", "RotateYDamping", "RotateZDamping",
 };
-
-std::string lowered(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string_view trimmed(std::string_view s)
 {

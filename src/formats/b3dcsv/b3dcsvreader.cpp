@@ -1,5 +1,6 @@
 #include "formats/b3dcsv/b3dcsvreader.h"
 
+#include "core/asciicase.h"
 #include "core/textencoding.h"
 #include "core/textfile.h"
 #include "core/utf8.h"
@@ -18,39 +19,6 @@
 namespace morvel {
 
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), lowerAscii);
-    return out;
-}
-
-bool sameAsciiIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
-}
-
-bool containsIgnoringCase(std::string_view text, std::string_view word)
-{
-    if (word.size() > text.size())
-        return false;
-    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < word.size() && lowerAscii(text[i + k]) == word[k])
-            ++k;
-        if (k == word.size())
-            return true;
-    }
-    return false;
-}
 
 // A line that names a picture keeps its "//" (a doubled separator in a path, not a comment).
 bool namesAPicture(std::string_view line)

@@ -1,5 +1,6 @@
 #include "formats/obj/dotnetnumber.h"
 
+#include "core/asciicase.h"
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -53,18 +54,6 @@ private:
     std::size_t size_ = 0;
     std::string long_;
 };
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
-}
 
 }  // namespace
 
@@ -193,7 +182,7 @@ int parseEnum(std::string_view text, const std::string_view* names, std::size_t 
             trimmed(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         bool found = false;
         for (std::size_t n = 0; n < count && !found; ++n) {
-            if (sameIgnoringCase(part, names[n])) {
+            if (sameAsciiIgnoringCase(part, names[n])) {
                 value |= static_cast<int>(n);
                 found = true;
             }

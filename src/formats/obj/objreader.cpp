@@ -1,5 +1,6 @@
 #include "formats/obj/objreader.h"
 
+#include "core/asciicase.h"
 #include "core/error.h"
 #include "core/textencoding.h"
 #include "core/utf8.h"
@@ -18,29 +19,6 @@ namespace morvel {
 namespace {
 
 // ---- text ------------------------------------------------------------------------------------
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), lowerAscii);
-    return out;
-}
-
-bool containsIgnoringCase(std::string_view text, std::string_view lowerWord)
-{
-    if (lowerWord.size() > text.size())
-        return false;
-    for (std::size_t i = 0; i + lowerWord.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < lowerWord.size() && lowerAscii(text[i + k]) == lowerWord[k])
-            ++k;
-        if (k == lowerWord.size())
-            return true;
-    }
-    return false;
-}
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view lowerWord)
 {

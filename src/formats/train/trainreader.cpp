@@ -1,5 +1,6 @@
 #include "formats/train/trainreader.h"
 
+#include "core/asciicase.h"
 #include "core/textencoding.h"
 #include "formats/train/xmltree.h"
 #include "model/loosenumber.h"
@@ -17,16 +18,6 @@ namespace {
 
 // A hostile train.dat asks for a million cars; real trains stay far below this.
 constexpr int kMaxCars = 1000;
-
-std::string lowered(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string_view withoutComment(std::string_view line)
 {

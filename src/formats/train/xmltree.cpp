@@ -1,5 +1,6 @@
 #include "formats/train/xmltree.h"
 
+#include "core/asciicase.h"
 #include <cstdint>
 
 namespace morvel {
@@ -8,16 +9,6 @@ namespace {
 
 // Nesting deeper than this is no train file; it ends the parse instead of the stack.
 constexpr int kMaxDepth = 64;
-
-std::string lowered(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 void appendUtf8(std::string& out, std::uint32_t c)
 {

@@ -1,5 +1,6 @@
 #include "formats/x/xblock.h"
 
+#include "core/asciicase.h"
 #include <algorithm>
 #include <array>
 
@@ -23,8 +24,6 @@ constexpr std::array<std::pair<std::string_view, Tid>, 34> kTemplates{{
     {"vertexduplicationindices", Tid::VertexDuplicationIndices}, {"texturekey", Tid::TextureKey},
     {"decldata", Tid::DeclData},
 }};
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
