@@ -178,11 +178,52 @@ std::vector<CheckFile> filesToCheck(const std::vector<std::string>& paths)
 
 namespace {
 
-ObjectCheck checkPlainObject(const CheckFile& file, PictureChecks& pictures)
+void sortByLine(std::vector<ObjectProblem>& problems)
+{
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
+}
+
+// The check of a file or folder the run was given or found.
+ObjectCheck checkOf(const CheckFile& file, ObjectCheck::Kind kind)
 {
     ObjectCheck check;
     check.file = file.path;
     check.named = file.named;
+    check.kind = kind;
+    return check;
+}
+
+// The object's own problems and those of the pictures it names, in line order, with its size.
+void addObjectResults(ObjectCheck& check, const ObjectFile& object, PictureChecks& pictures)
+{
+    check.problems.insert(check.problems.end(), object.problems.begin(), object.problems.end());
+    std::vector<ObjectProblem> more = pictureProblems(object, pictures);
+    check.problems.insert(check.problems.end(), more.begin(), more.end());
+    sortByLine(check.problems);
+    check.meshes = object.meshes.size();
+    check.faces = object.faceCount();
+}
+
+// Runs read; a failure in it leaves the check unreadable with its message, running out of memory
+// with one naming what was checked ("file", "train").
+template <typename Read>
+void readGuarded(ObjectCheck& check, std::string_view what, Read read)
+{
+    try {
+        read();
+    } catch (const std::bad_alloc&) {
+        check.outcome = ObjectCheck::Outcome::Unreadable;
+        check.failure = "Not enough memory to check this " + std::string(what);
+    } catch (const std::exception& e) {
+        check.outcome = ObjectCheck::Outcome::Unreadable;
+        check.failure = e.what();
+    }
+}
+
+ObjectCheck checkPlainObject(const CheckFile& file, PictureChecks& pictures)
+{
+    ObjectCheck check = checkOf(file, ObjectCheck::Kind::Object);
     if (!file.walkProblem.empty()) {
         check.outcome = ObjectCheck::Outcome::WalkProblem;
         check.failure = file.walkProblem;
@@ -198,7 +239,7 @@ ObjectCheck checkPlainObject(const CheckFile& file, PictureChecks& pictures)
         }
         return check;
     }
-    try {
+    readGuarded(check, "file", [&] {
         const std::string bytes = readObjectBytes(file.path);
         // Only a regular file's start is looked into, as a pipe's would be by the simulator.
         if (isRegularFile(file.path)) {
@@ -206,27 +247,15 @@ ObjectCheck checkPlainObject(const CheckFile& file, PictureChecks& pictures)
             if (sniff.verdict == Sniff::Verdict::NotAnObject) {
                 check.outcome = ObjectCheck::Outcome::NotRead;
                 check.notReadReason = sniff.reason;
-                return check;
+                return;
             }
         }
         const ObjectFile object = readObjectContent(file.path, bytes);
         // The name is kept byte for byte, but the simulator takes names as text.
         if (!isValidUtf8(file.path))
             check.problems.push_back({0, "The file name is not UTF-8"});
-        check.problems.insert(check.problems.end(), object.problems.begin(), object.problems.end());
-        std::vector<ObjectProblem> more = pictureProblems(object, pictures);
-        check.problems.insert(check.problems.end(), more.begin(), more.end());
-        std::stable_sort(check.problems.begin(), check.problems.end(),
-                         [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
-        check.meshes = object.meshes.size();
-        check.faces = object.faceCount();
-    } catch (const std::bad_alloc&) {
-        check.outcome = ObjectCheck::Outcome::Unreadable;
-        check.failure = "Not enough memory to check this file";
-    } catch (const std::exception& e) {
-        check.outcome = ObjectCheck::Outcome::Unreadable;
-        check.failure = e.what();
-    }
+        addObjectResults(check, object, pictures);
+    });
     return check;
 }
 
@@ -246,12 +275,6 @@ std::string shownPath(const std::string& path)
     return path.starts_with(prefix) ? path.substr(prefix.size()) : path;
 }
 
-void sortByLine(std::vector<ObjectProblem>& problems)
-{
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
-}
-
 // The check of a file that an animated object or a train named, from what the library read.
 ObjectCheck namedFileCheck(const ObjectLibrary::Entry& entry, PictureChecks& pictures)
 {
@@ -260,12 +283,7 @@ ObjectCheck namedFileCheck(const ObjectLibrary::Entry& entry, PictureChecks& pic
     check.named = false;
     const LoadedObject& loaded = entry.loaded;
     if (loaded.object) {
-        check.problems = loaded.object->problems;
-        std::vector<ObjectProblem> more = pictureProblems(*loaded.object, pictures);
-        check.problems.insert(check.problems.end(), more.begin(), more.end());
-        sortByLine(check.problems);
-        check.meshes = loaded.object->meshes.size();
-        check.faces = loaded.object->faceCount();
+        addObjectResults(check, *loaded.object, pictures);
     } else if (loaded.animated) {
         check.kind = ObjectCheck::Kind::Animated;
         check.problems = loaded.animated->problems;
@@ -291,11 +309,8 @@ void addNamedFiles(ObjectCheck& check, const ObjectLibrary& library, const std::
 
 ObjectCheck checkAnimated(const CheckFile& file, PictureChecks& pictures, CheckedFiles* checked)
 {
-    ObjectCheck check;
-    check.file = file.path;
-    check.named = file.named;
-    check.kind = ObjectCheck::Kind::Animated;
-    try {
+    ObjectCheck check = checkOf(file, ObjectCheck::Kind::Animated);
+    readGuarded(check, "file", [&] {
         ObjectLibrary library;
         const AnimatedObjectFile animated = readAnimatedObjectFile(file.path, library);
         check.problems = animated.problems;
@@ -304,13 +319,7 @@ ObjectCheck checkAnimated(const CheckFile& file, PictureChecks& pictures, Checke
         check.states = animated.stateCount();
         check.faces = animated.faceCount();
         addNamedFiles(check, library, file.path, pictures, checked);
-    } catch (const std::bad_alloc&) {
-        check.outcome = ObjectCheck::Outcome::Unreadable;
-        check.failure = "Not enough memory to check this file";
-    } catch (const std::exception& e) {
-        check.outcome = ObjectCheck::Outcome::Unreadable;
-        check.failure = e.what();
-    }
+    });
     return check;
 }
 
@@ -332,11 +341,8 @@ std::size_t facesOf(const LoadedObject& loaded)
 
 ObjectCheck checkTrain(const CheckFile& file, PictureChecks& pictures, CheckedFiles* checked)
 {
-    ObjectCheck check;
-    check.file = file.path;
-    check.named = file.named;
-    check.kind = ObjectCheck::Kind::Train;
-    try {
+    ObjectCheck check = checkOf(file, ObjectCheck::Kind::Train);
+    readGuarded(check, "train", [&] {
         const FolderFiles folder(file.path);
         const std::optional<std::string> dat = folder.find("train.dat");
         if (!dat)
@@ -369,13 +375,7 @@ ObjectCheck checkTrain(const CheckFile& file, PictureChecks& pictures, CheckedFi
         for (const TrainCoupler& coupler : train.couplers)
             place(coupler.object);
         addNamedFiles(check, library, {}, pictures, checked);
-    } catch (const std::bad_alloc&) {
-        check.outcome = ObjectCheck::Outcome::Unreadable;
-        check.failure = "Not enough memory to check this train";
-    } catch (const std::exception& e) {
-        check.outcome = ObjectCheck::Outcome::Unreadable;
-        check.failure = e.what();
-    }
+    });
     return check;
 }
 
