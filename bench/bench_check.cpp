@@ -2,7 +2,7 @@
 // runs it: every core, no application object. The objects are of the sizes routes hold: half
 // B3D, half CSV, 20 to 200 faces each, most with a 64 x 64 picture (PNG or BMP, shared by forty
 // objects each) and a transparent colour; one route file among them is skipped.
-#include "lint/objectcheck.h"
+#include "checkfolder.h"
 
 #include <QDir>
 #include <QImage>
@@ -22,28 +22,14 @@ constexpr int kObjects = 4000;
 
 std::string objectText(int index, bool csv)
 {
-    const std::string sep = csv ? "," : " ";
     std::string text = "; object " + std::to_string(index) + "\n";
     const int meshes = 1 + index % 4;
     const int quads = 5 + index % 20;
+    const std::string picture =
+        index % 5 != 0 ? "tex" + std::to_string(index % 100) + (index % 2 ? ".png" : ".bmp") : std::string();
     for (int m = 0; m < meshes; ++m) {
-        text += csv ? "CreateMeshBuilder\n" : "[MeshBuilder]\n";
-        for (int q = 0; q <= quads; ++q) {
-            text += (csv ? "AddVertex" : "Vertex") + sep + std::to_string(q * 0.5) + ",0," + std::to_string(m) + "\n";
-            text += (csv ? "AddVertex" : "Vertex") + sep + std::to_string(q * 0.5) + ",2," + std::to_string(m) + "\n";
-        }
-        for (int q = 0; q < quads; ++q)
-            text += (csv ? "AddFace" : "Face") + sep + std::to_string(2 * q) + "," + std::to_string(2 * q + 1) + "," +
-                    std::to_string(2 * q + 3) + "," + std::to_string(2 * q + 2) + "\n";
-        if (index % 5 != 0) {
-            text += (csv ? "LoadTexture" : "Load") + sep + "tex" + std::to_string(index % 100) +
-                    (index % 2 ? ".png" : ".bmp") + "\n";
-            text += (csv ? "SetDecalTransparentColor" : "Transparent") + sep + "0,0,255\n";
-            for (int v = 0; v < 2 * (quads + 1); ++v)
-                text += (csv ? "SetTextureCoordinates" : "Coordinates") + sep + std::to_string(v) + "," +
-                        std::to_string((v / 2) % 2) + "," + std::to_string(v % 2) + "\n";
-        }
-        text += (csv ? "Translate" : "Translate") + sep + "0,0,1\n";
+        bench::appendStripMesh(text, csv, m, quads, picture);
+        text += std::string("Translate") + (csv ? "," : " ") + "0,0,1\n";
     }
     return text;
 }
@@ -59,13 +45,7 @@ void BM_CheckFolderOf4000Objects(benchmark::State& state)
         image.fill(qRgb(t, 128, 255 - t));
         image.save(folder.filePath(QStringLiteral("Objects/tex%1.%2").arg(t).arg(t % 2 ? "png" : "bmp")));
     }
-    for (int i = 0; i < kObjects; ++i) {
-        const bool csv = i % 2 == 0;
-        QFile file(folder.filePath(QStringLiteral("Objects/o%1.%2").arg(i).arg(csv ? "csv" : "b3d")));
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write the objects");
-        file.write(QByteArray::fromStdString(objectText(i, csv)));
-    }
+    bench::writeObjects(folder, kObjects, objectText);
     QFile route(folder.filePath(QStringLiteral("route.csv")));
     if (!route.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write the route");
@@ -74,12 +54,8 @@ void BM_CheckFolderOf4000Objects(benchmark::State& state)
 
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        bytes = 0;
-        const int code = runObjectCheck({dir.path().toStdString()}, threads, [&](std::string_view text) { bytes += text.size(); });
-        if (code != 0)
-            throw std::runtime_error("the objects did not check clean");
-    }
+    for (auto _ : state)
+        bytes = bench::checkClean(dir.path(), threads);
     state.counters["objects"] = kObjects;
     state.counters["threads"] = threads;
     state.counters["report_chars"] = double(bytes);

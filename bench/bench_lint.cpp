@@ -2,7 +2,7 @@
 // routes hold them: half B3D, half CSV, 20 to 200 faces and two meshes each, each mesh with its
 // own 256 x 256 picture (PNG or BMP) and a transparent colour; a picture is shared by three
 // objects, as the pictures of a route's objects are.
-#include "lint/objectcheck.h"
+#include "checkfolder.h"
 
 #include <QDir>
 #include <QImage>
@@ -23,24 +23,11 @@ constexpr int kPictures = 200;
 
 std::string objectText(int index, bool csv)
 {
-    const std::string sep = csv ? "," : " ";
     std::string text = "; object " + std::to_string(index) + "\n";
     const int quads = 10 + index % 90;
     for (int m = 0; m < 2; ++m) {
-        text += csv ? "CreateMeshBuilder\n" : "[MeshBuilder]\n";
-        for (int q = 0; q <= quads; ++q) {
-            text += (csv ? "AddVertex" : "Vertex") + sep + std::to_string(q * 0.5) + ",0," + std::to_string(m) + "\n";
-            text += (csv ? "AddVertex" : "Vertex") + sep + std::to_string(q * 0.5) + ",2," + std::to_string(m) + "\n";
-        }
-        for (int q = 0; q < quads; ++q)
-            text += (csv ? "AddFace" : "Face") + sep + std::to_string(2 * q) + "," + std::to_string(2 * q + 1) + "," +
-                    std::to_string(2 * q + 3) + "," + std::to_string(2 * q + 2) + "\n";
         const int picture = (2 * index + m) % kPictures;
-        text += (csv ? "LoadTexture" : "Load") + sep + "tex" + std::to_string(picture) + (picture % 4 ? ".png" : ".bmp") + "\n";
-        text += (csv ? "SetDecalTransparentColor" : "Transparent") + sep + "0,0,255\n";
-        for (int v = 0; v < 2 * (quads + 1); ++v)
-            text += (csv ? "SetTextureCoordinates" : "Coordinates") + sep + std::to_string(v) + "," +
-                    std::to_string((v / 2) % 2) + "," + std::to_string(v % 2) + "\n";
+        bench::appendStripMesh(text, csv, m, quads, "tex" + std::to_string(picture) + (picture % 4 ? ".png" : ".bmp"));
     }
     return text;
 }
@@ -62,20 +49,10 @@ void BM_CheckTexturedObjectsOnOneThread(benchmark::State& state)
         painter.end();
         image.save(folder.filePath(QStringLiteral("Objects/tex%1.%2").arg(t).arg(t % 4 ? "png" : "bmp")));
     }
-    for (int i = 0; i < kObjects; ++i) {
-        const bool csv = i % 2 == 0;
-        QFile file(folder.filePath(QStringLiteral("Objects/o%1.%2").arg(i).arg(csv ? "csv" : "b3d")));
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write the objects");
-        file.write(QByteArray::fromStdString(objectText(i, csv)));
-    }
+    bench::writeObjects(folder, kObjects, objectText);
     std::size_t chars = 0;
-    for (auto _ : state) {
-        chars = 0;
-        const int code = runObjectCheck({dir.path().toStdString()}, 1, [&](std::string_view text) { chars += text.size(); });
-        if (code != 0)
-            throw std::runtime_error("the objects did not check clean");
-    }
+    for (auto _ : state)
+        chars = bench::checkClean(dir.path(), 1);
     state.counters["objects"] = kObjects;
     state.counters["pictures"] = kPictures;
     state.counters["report_chars"] = double(chars);
