@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace morvel {
 namespace {
@@ -32,6 +34,18 @@ CheckRun check(const std::string& folder, const std::string& arguments, const st
     CheckRun run;
     run.exitCode = test::runProgram(folder, MORVEL_VIEW, option + arguments, run.out, run.err);
     return run;
+}
+
+// An object of one cube: 1 mesh, 6 faces, no problems.
+const std::string kCube = "[MeshBuilder]\nCube 1\n";
+
+// Writes each file below the folder, with the folders on its way.
+void writeFiles(const ScratchDir& dir, std::initializer_list<std::pair<std::string, std::string>> files)
+{
+    for (const auto& [name, bytes] : files) {
+        std::filesystem::create_directories(pathFromUtf8(dir.file(name)).parent_path());
+        test::writeBytes(dir.file(name), bytes);
+    }
 }
 
 // A 2 x 2 bitmap, 24 bits a pixel: blue, white / red, green.
@@ -93,12 +107,12 @@ TEST(ViewerCheck, AGoodObjectPrintsItsSummaryAndExitsWithZero)
 TEST(ViewerCheck, AFolderIsWalkedForObjectFilesAndARouteFileIsListedAsNotRead)
 {
     ScratchDir dir;
-    std::filesystem::create_directories(dir.file("route/Objects/Signals"));
-    test::writeBytes(dir.file("route/Objects/Post.CSV"), "CreateMeshBuilder\nCube,0.1,2,0.1\nSetBillboard,true\n");
-    test::writeBytes(dir.file("route/Objects/Signals/wall.B3D"), "[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\n"
-                                                                 "Vertex 0,1,0\nFace 0,1,2\nScale 2\n");
-    test::writeBytes(dir.file("route/main.csv"), "With Route\n.Gauge 1435\nWith Track\n.Rail 0;1\n");
-    test::writeBytes(dir.file("route/readme.txt"), "not looked at");
+    writeFiles(dir, {
+        {"route/Objects/Post.CSV", "CreateMeshBuilder\nCube,0.1,2,0.1\nSetBillboard,true\n"},
+        {"route/Objects/Signals/wall.B3D", "[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 0,1,0\nFace 0,1,2\nScale 2\n"},
+        {"route/main.csv", "With Route\n.Gauge 1435\nWith Track\n.Rail 0;1\n"},
+        {"route/readme.txt", "not looked at"},
+    });
 
     const CheckRun run = check(dir.path(), "--verbose route");
     EXPECT_EQ(run.out, "route/Objects/Post.CSV:3: warning: The command SetBillboard is not supported\n"
@@ -138,7 +152,7 @@ TEST(ViewerCheck, ProblemsAreErrorsWithFileAndLineAndTheExitCodeIsOne)
                                           "Load broken.bmp\n"          // 8
                                           "[MeshBuilder]\n"            // 9
                                           "Load gone.bmp\n");          // 10
-    test::writeBytes(dir.file("fine.b3d"), "[MeshBuilder]\nCube 1\n");
+    test::writeBytes(dir.file("fine.b3d"), kCube);
     test::writeBytes(dir.file("picture.b3d"), std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
     const CheckRun run = check(dir.path(), "odd.b3d missing.b3d fine.b3d picture.b3d");
     const std::string loadProblem = "odd.b3d:8: error: Cannot load the texture \"broken.bmp\": ";
@@ -197,7 +211,7 @@ TEST(ViewerCheck, APipeThatKeepsTheReadWaitingIsAnErrorWithinTheDeadline)
         const test::FailIfStuck stuck(30);
         std::optional<test::PipeFeeder> feeder;
         if (trickle)
-            feeder.emplace(pipe, "[MeshBuilder]\nCube 1\n", 900ms);
+            feeder.emplace(pipe, kCube, 900ms);
         const auto start = std::chrono::steady_clock::now();
         const CheckRun run = check(dir.path(), "pipe.b3d");
         const auto took = std::chrono::steady_clock::now() - start;
@@ -213,12 +227,13 @@ TEST(ViewerCheck, APipeThatKeepsTheReadWaitingIsAnErrorWithinTheDeadline)
 TEST(ViewerCheck, NoFileIsPassedOverInSilence)
 {
     ScratchDir dir;
-    std::filesystem::create_directories(dir.file("train/Bogies"));
-    test::writeBytes(dir.file("train/car.b3d"), "[MeshBuilder]\nCube 1\n");
-    test::writeBytes(dir.file("train/Bogies/front.animated"), "[Object]\nStates = bogie.b3d\n");
-    test::writeBytes(dir.file("train/Bogies/rear.ANIMATED"), "[Object]\nStates = bogie.b3d\n");
-    test::writeBytes(dir.file("train/route.csv"), "With Route\n");
-    test::writeBytes(dir.file("train/notes.txt"), "not an object kind: not looked at");
+    writeFiles(dir, {
+        {"train/car.b3d", kCube},
+        {"train/Bogies/front.animated", "[Object]\nStates = bogie.b3d\n"},
+        {"train/Bogies/rear.ANIMATED", "[Object]\nStates = bogie.b3d\n"},
+        {"train/route.csv", "With Route\n"},
+        {"train/notes.txt", "not an object kind: not looked at"},
+    });
     const CheckRun found = check(dir.path(), "train");
     EXPECT_EQ(found.out, "train/Bogies/front.animated:2: error: The state object bogie.b3d is not found\n"
                          "train/Bogies/rear.ANIMATED:2: error: The state object bogie.b3d is not found\n"
@@ -241,17 +256,15 @@ TEST(ViewerCheck, NoFileIsPassedOverInSilence)
 TEST(ViewerCheck, AnimatedObjectsAndTrainsAreReadWithWhatTheyName)
 {
     ScratchDir dir;
-    std::filesystem::create_directories(dir.file("train/Objects"));
-    std::filesystem::create_directories(dir.file("shared"));
-    test::writeBytes(dir.file("shared/wheel.b3d"), "[MeshBuilder]\nCube 0.4\nFoo\n");  // 6 faces, a warning
-    test::writeBytes(dir.file("train/Objects/car.animated"),
-                     "[Include]\n..\\..\\shared\\wheel.b3d\n"
-                     "[Object]\nStates = ../../shared/wheel.b3d, ../../shared/wheel.b3d\n"
-                     "StateFunction = mod[value, 1, 2]\n");
-    test::writeBytes(dir.file("train/train.dat"), "OPENBVE\n#CAR\n40\n2\n30\n0\n20\n1\n");
-    test::writeBytes(dir.file("train/extensions.cfg"),
-                     "[Car0]\nObject = Objects\\car.animated\n[Car1]\nObject = Objects\\car.animated\n"
-                     "[Car2]\nObject = none.b3d\n");
+    writeFiles(dir, {
+        {"shared/wheel.b3d", "[MeshBuilder]\nCube 0.4\nFoo\n"},  // 6 faces, a warning
+        {"train/Objects/car.animated", "[Include]\n..\\..\\shared\\wheel.b3d\n"
+                                       "[Object]\nStates = ../../shared/wheel.b3d, ../../shared/wheel.b3d\n"
+                                       "StateFunction = mod[value, 1, 2]\n"},
+        {"train/train.dat", "OPENBVE\n#CAR\n40\n2\n30\n0\n20\n1\n"},
+        {"train/extensions.cfg", "[Car0]\nObject = Objects\\car.animated\n[Car1]\nObject = Objects\\car.animated\n"
+                                 "[Car2]\nObject = none.b3d\n"},
+    });
     const CheckRun run = check(dir.path(), "--verbose train");
     const auto has = [&](const std::string& line) {
         EXPECT_NE(run.out.find(line + "\n"), std::string::npos) << line << "\n" << run.out;
@@ -316,8 +329,8 @@ TEST(ViewerCheck, EveryEntryOfAFolderIsAccountedFor)
         GTEST_SKIP() << "links and names that are not UTF-8 are not made this way on " << test::kSystemName;
     ScratchDir dir;
     std::filesystem::create_directories(dir.file("route/Sub"));
-    test::writeBytes(dir.file("route/fine.b3d"), "[MeshBuilder]\nCube 1\n");
-    test::writeBytes(dir.file("route/\xFFrail.b3d"), "[MeshBuilder]\nCube 1\n");
+    test::writeBytes(dir.file("route/fine.b3d"), kCube);
+    test::writeBytes(dir.file("route/\xFFrail.b3d"), kCube);
     std::filesystem::create_symlink("gone.b3d", dir.file("route/link.b3d"));
     std::filesystem::create_symlink("../fine.b3d", dir.file("route/Sub/alias.b3d"));
     const CheckRun run = check(dir.path(), "--verbose route");
@@ -390,7 +403,7 @@ TEST(ViewerCheck, AReportThatCannotBeWrittenExitsWithOne)
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full on " << test::kSystemName;
     ScratchDir dir;
-    test::writeBytes(dir.file("fine.b3d"), "[MeshBuilder]\nCube 1\n");
+    test::writeBytes(dir.file("fine.b3d"), kCube);
     const CheckRun run = check(dir.path(), "fine.b3d >/dev/full");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("the report could not be written"), std::string::npos) << run.err;
@@ -424,7 +437,7 @@ TEST(ViewerCheck, WrongUseExitsWithTwo)
         EXPECT_EQ(run.exitCode, 2);
     }
     // "--" ends the options: a file may start with a dash.
-    test::writeBytes(dir.file("-odd.b3d"), "[MeshBuilder]\nCube 1\n");
+    test::writeBytes(dir.file("-odd.b3d"), kCube);
     const CheckRun dashed = check(dir.path(), "--verbose -- -odd.b3d");
     EXPECT_EQ(dashed.out, "-odd.b3d: 1 mesh, 6 faces, 0 errors, 0 warnings\n"
                           "1 file checked, 0 files with errors, 0 errors, 0 warnings\n");
