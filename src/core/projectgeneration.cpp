@@ -2,6 +2,7 @@
 
 #include "core/bodygenerator.h"
 #include "core/projectfile.h"
+#include "core/utf8path.h"
 
 #include <filesystem>
 
@@ -13,9 +14,9 @@ void GenerateFromProject(const std::string& projectFile, const std::optional<std
     std::string& output = project.fields[Field::Edit4];
     if (outputFile) {
         output = *outputFile;
-    } else if (!output.empty() && std::filesystem::path(output).is_relative()) {
+    } else if (!output.empty() && pathFromUtf8(output).is_relative()) {
         // An empty name stays empty, so it fails as it does in the window.
-        output = (std::filesystem::path(projectFile).parent_path() / output).string();
+        output = utf8FromPath(pathFromUtf8(projectFile).parent_path() / pathFromUtf8(output));
     }
     GenerateBody(project.fields, project.sides);
 }

@@ -421,4 +421,6 @@ std::unique_ptr<ReplaceFileOutput::Target> openReplaceTarget(const std::string& 
 
 bool fileNamesIgnoreCase() { return false; }
 
+std::optional<StoredName> storedNameOf(const std::string&) { return std::nullopt; }
+
 }  // namespace morvel

@@ -72,6 +72,17 @@ std::vector<std::string_view> partsOf(std::string_view name)
 // such name in byte order, so the answer does not depend on the order of the folder's listing.
 std::optional<fs::path> entryIgnoringCase(const fs::path& folder, std::string_view part, bool wantFolder)
 {
+    // Where the system ignores case it names the entry itself: reading the whole folder for each
+    // name of a route's thousands of objects costs time proportional to the folder's size each
+    // time, in memory taken and given back on every worker thread at once.
+    if (fileNamesIgnoreCase() && part.find_first_of("*?") == std::string_view::npos) {
+        const std::optional<StoredName> stored = storedNameOf(utf8FromPath(folder / pathFromUtf8(part)));
+        if (!stored)
+            return std::nullopt;
+        if (stored->folder == wantFolder && sameIgnoringCase(stored->name, part))
+            return folder / pathFromUtf8(stored->name);
+        // Another entry of the other kind, or one the system matched by its own rules: the listing decides.
+    }
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec)

@@ -1090,7 +1090,7 @@ ObjectFile readB3d(std::string_view bytes, const std::string& folder)
 
 ObjectSyntax objectSyntaxOf(const std::string& fileName)
 {
-    const std::string extension = std::filesystem::path(fileName).extension().string();
+    const std::string extension = utf8FromPath(pathFromUtf8(fileName).extension());
     return lowered(extension) == ".csv" ? ObjectSyntax::Csv : ObjectSyntax::B3d;
 }
 
