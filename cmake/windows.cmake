@@ -3,9 +3,10 @@
 # the programs and tests run there under Wine) and installed beside them; the installer (NSIS)
 # and the portable zip are made from the installed folder by scripts/windows-build.sh.
 
-# Morvel is a window program; morvel-view stays a console program so that --check prints where
-# it was started from (opened from the Start menu it shows a console beside its window).
-set_target_properties(morvel PROPERTIES WIN32_EXECUTABLE ON)
+# Both programs are window programs: no console opens beside them from the Start menu or Explorer.
+# At a command prompt their console twins (src/consoletwin: morvel.com, morvel-view.com) run
+# them with the prompt's console, wait for them and hand back their exit codes.
+set_target_properties(morvel morvel-view PROPERTIES WIN32_EXECUTABLE ON)
 
 get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
 if(NOT qt_core_dll)

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/projectgeneration.h"
 #include "desktop/commandarguments.h"
+#include "desktop/console.h"
 #include "desktop/designedfont.h"
 #include "desktop/guardedapplication.h"
 #include "ui/application.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
                             || commandLine.parser.isSet(QStringLiteral("help-all"))
                             || commandLine.parser.isSet(commandLine.version);
     if (windowless) {
+        morvel::reachConsole();  // else --help and --version show a box
         QCoreApplication app(argc, argv);
         commandLine.parser.process(app);  // --help and --version print and exit here
         return generate(commandLine);

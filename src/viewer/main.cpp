@@ -7,6 +7,7 @@
 // wrong use.
 #include "core/error.h"
 #include "desktop/commandarguments.h"
+#include "desktop/console.h"
 #include "desktop/guard.h"
 #include "desktop/guardedapplication.h"
 #include "desktop/programicon.h"
@@ -49,6 +50,7 @@ constexpr const char* kCheckUsage = "usage: morvel-view --check PATH...\n"
 // file, and nothing of the toolkit's may show in the output.
 int check(int argc, char** argv)
 {
+    morvel::reachConsole();
     morvel::dropToolkitMessages();
     // Without an application object Qt knows no program folder, where an installed Windows build
     // keeps its picture readers (imageformats/).
@@ -56,16 +58,16 @@ int check(int argc, char** argv)
     const QStringList arguments = morvel::commandArguments(argc, argv);
     QStringList paths;
     bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (options && std::strcmp(arg, "--") == 0) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (options && arg == QLatin1String("--")) {
             options = false;
-        } else if (options && std::strcmp(arg, "--check") == 0) {
-        } else if (options && arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "morvel-view: unknown option %s with --check\n%s", arg, kCheckUsage);
+        } else if (options && arg == QLatin1String("--check")) {
+        } else if (options && arg.size() > 1 && arg.startsWith('-')) {
+            std::fprintf(stderr, "morvel-view: unknown option %s with --check\n%s", arg.toUtf8().constData(), kCheckUsage);
             return 2;
         } else {
-            paths.append(arguments.value(i));
+            paths.append(arg);
         }
     }
     if (paths.isEmpty()) {
@@ -103,6 +105,10 @@ int main(int argc, char** argv)
     parser.addOption(checkOption);
     parser.addPositionalArgument("file", QCoreApplication::translate("main", "The object files to show together (B3D or CSV)."),
                                  "[FILE...]");
+    // What the parser prints (help, version, wrong use) goes to a console where there is one.
+    if (!parser.parse(app->arguments()) || parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))
+        || parser.isSet(QStringLiteral("help-all")))
+        morvel::reachConsole();
     parser.process(*app);
     // Pictures are decoded on other threads; the readers are found here, once (picturefile.h).
     morvel::findPictureReaders();

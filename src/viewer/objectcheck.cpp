@@ -79,8 +79,9 @@ std::vector<CheckFile> filesToCheck(const QStringList& paths)
                 found.append(file);
         }
         found.sort();
+        // Named as the system writes names ("Objects\\a.b3d" on Windows), as the user named the folder.
         for (const QString& file : found)
-            files.push_back({file, false});
+            files.push_back({QDir::toNativeSeparators(file), false});
     }
     return files;
 }
