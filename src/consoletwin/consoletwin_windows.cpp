@@ -6,9 +6,11 @@
 // the Start menu or Explorer, NAME.exe opens no console at all.
 #include <windows.h>
 
-#include <string>
-
 namespace {
+
+// The longest path Windows knows, in UTF-16 units.
+constexpr DWORD kLongestPath = 32768;
+wchar_t twin[kLongestPath];
 
 HANDLE twinProcess = nullptr;
 
@@ -20,45 +22,40 @@ BOOL WINAPI onBreak(DWORD event)
     return FALSE;
 }
 
-std::wstring ownPath()
+void write(HANDLE to, const wchar_t* text)
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
+    DWORD written = 0;
+    const int length = ::lstrlenW(text);
+    if (::WriteConsoleW(to, text, static_cast<DWORD>(length), &written, nullptr))
+        return;
+    // A file or a pipe: UTF-8.
+    char bytes[3 * kLongestPath];
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, length, bytes, sizeof bytes, nullptr, nullptr);
+    ::WriteFile(to, bytes, static_cast<DWORD>(size), &written, nullptr);
 }
 
-void complain(const std::wstring& twin)
+int cannotStart(const wchar_t* program)
 {
-    const std::wstring text = L"cannot start " + twin + L" (Windows error " + std::to_wstring(::GetLastError()) + L")\r\n";
+    wchar_t error[16];
+    ::wsprintfW(error, L"%lu", ::GetLastError());
     HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
-    DWORD written = 0;
-    if (!::WriteConsoleW(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
-        const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-        std::string utf8(static_cast<std::size_t>(bytes), '\0');
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), bytes, nullptr, nullptr);
-        ::WriteFile(err, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
-    }
+    write(err, L"cannot start ");
+    write(err, program);
+    write(err, L" (Windows error ");
+    write(err, error);
+    write(err, L")\r\n");
+    return 1;
 }
 
 }  // namespace
 
 int main()
 {
-    std::wstring twin = ownPath();
-    const std::size_t dot = twin.find_last_of(L".\\/");
-    if (twin.empty() || dot == std::wstring::npos || twin[dot] != L'.') {
-        complain(L"the program beside this one");
-        return 1;
-    }
-    twin.replace(dot, std::wstring::npos, L".exe");
+    // NAME.exe beside NAME.com.
+    const DWORD length = ::GetModuleFileNameW(nullptr, twin, kLongestPath - 4);
+    if (length == 0 || length >= kLongestPath - 4 || length < 4 || twin[length - 4] != L'.')
+        return cannotStart(L"the program beside this one");
+    ::lstrcpyW(twin + length - 4, L".exe");
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -71,15 +68,14 @@ int main()
             ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
         *handles[i] = handle;
     }
-    // The command line as typed, the program's name included: the twin reads its arguments from it.
-    std::wstring commandLine = ::GetCommandLineW();
+    // The command line as typed, the program's name included: the twin reads its arguments from
+    // it. CreateProcessW may write into it, so it is handed a copy.
+    static wchar_t commandLine[kLongestPath];
+    ::lstrcpynW(commandLine, ::GetCommandLineW(), kLongestPath);
     PROCESS_INFORMATION started{};
     ::SetConsoleCtrlHandler(onBreak, TRUE);
-    if (!::CreateProcessW(twin.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                          &started)) {
-        complain(twin);
-        return 1;
-    }
+    if (!::CreateProcessW(twin, commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started))
+        return cannotStart(twin);
     twinProcess = started.hProcess;
     ::CloseHandle(started.hThread);
     ::WaitForSingleObject(started.hProcess, INFINITE);
