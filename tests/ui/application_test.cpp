@@ -132,7 +132,7 @@ TEST(Application, StartsWithTheNamedProjectLoaded)
             // The load dialog opens with the name, as if it had been confirmed there.
             Form1->Betlts1->trigger();
             ASSERT_EQ(host.fileRequests.size(), 1u);
-            EXPECT_EQ(host.fileRequests[0].initial, QDir(dir.path()).absoluteFilePath(c.named));
+            EXPECT_EQ(host.fileRequests[0].initial, QDir::toNativeSeparators(QDir(dir.path()).absoluteFilePath(c.named)));
             Form1->close();
         });
         QTimer::singleShot(10000, [] { QApplication::quit(); });

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -84,6 +85,14 @@ TEST(ViewerCheck, AGoodObjectPrintsItsSummaryAndExitsWithZero)
     EXPECT_EQ(run.exitCode, 0);
 }
 
+// Names as the system writes them: files found in a folder are reported so.
+std::string native(std::string text)
+{
+    if (test::onWindows())
+        std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
 TEST(ViewerCheck, AFolderIsWalkedForObjectFilesAndARouteFileIsSkipped)
 {
     ScratchDir dir;
@@ -95,13 +104,13 @@ TEST(ViewerCheck, AFolderIsWalkedForObjectFilesAndARouteFileIsSkipped)
     test::writeBytes(dir.file("route/readme.txt"), "not looked at");
 
     const CheckRun run = check(dir.path(), "route");
-    EXPECT_EQ(run.out, "route/Objects/Post.CSV:3: warning: The command SetBillboard is not supported\n"
-                       "route/Objects/Post.CSV: 1 mesh, 6 faces, 0 errors, 1 warning\n"
-                       "route/Objects/Signals/wall.B3D:6: error: Y is required to be different to zero in Scale\n"
-                       "route/Objects/Signals/wall.B3D:6: error: Z is required to be different to zero in Scale\n"
-                       "route/Objects/Signals/wall.B3D: 1 mesh, 1 face, 2 errors, 0 warnings\n"
-                       "2 files checked, 1 file with errors, 2 errors, 1 warning, 1 CSV file skipped (not an "
-                       "object file)\n");
+    EXPECT_EQ(run.out, native("route/Objects/Post.CSV:3: warning: The command SetBillboard is not supported\n"
+                              "route/Objects/Post.CSV: 1 mesh, 6 faces, 0 errors, 1 warning\n"
+                              "route/Objects/Signals/wall.B3D:6: error: Y is required to be different to zero in Scale\n"
+                              "route/Objects/Signals/wall.B3D:6: error: Z is required to be different to zero in Scale\n"
+                              "route/Objects/Signals/wall.B3D: 1 mesh, 1 face, 2 errors, 0 warnings\n"
+                              "2 files checked, 1 file with errors, 2 errors, 1 warning, 1 CSV file skipped (not an "
+                              "object file)\n"));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 1);
 
