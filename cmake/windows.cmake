@@ -3,9 +3,10 @@
 # the programs and tests run there under Wine) and installed beside them; the installer (NSIS)
 # and the portable zip are made from the installed folder by scripts/windows-build.sh.
 
-# Morvel is a window program; morvel-view stays a console program so that --check prints where
-# it was started from (opened from the Start menu it shows a console beside its window).
-set_target_properties(morvel PROPERTIES WIN32_EXECUTABLE ON)
+# Both programs are window programs: no console opens beside them from the Start menu or Explorer.
+# At a command prompt their console twins (src/consoletwin: morvel.com, morvel-view.com) run
+# them with the prompt's console, wait for them and hand back their exit codes.
+set_target_properties(morvel morvel-view PROPERTIES WIN32_EXECUTABLE ON)
 
 get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
 if(NOT qt_core_dll)
@@ -59,11 +60,38 @@ foreach(plugin ${qt_plugins})
   install(FILES ${qt_prefix}/plugins/${plugin}.dll DESTINATION ${folder})
 endforeach()
 install(FILES ${runtime_dlls} DESTINATION .)
-install(FILES README.md DESTINATION . RENAME README.txt)
 install(FILES packaging/windows/morvel.ico DESTINATION .)
 
-# The icon inside the programs, for Explorer, the Start menu and the taskbar.
-foreach(program morvel morvel-view)
-  target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/packaging/windows/morvel.rc)
-endforeach()
+# The Windows README.txt, with Windows' line ends (Notepad before Windows 10 shows one long line
+# without them).
+file(READ ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt readme)
+string(REPLACE "\r\n" "\n" readme "${readme}")
+string(REPLACE "\n" "\r\n" readme "${readme}")
+file(WRITE ${CMAKE_BINARY_DIR}/README.txt "${readme}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt)
+install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
 
+# Each program's resources: the icon (Explorer, the Start menu, the taskbar), its version and
+# description (Explorer's Details tab), and its manifest.
+string(REPLACE "." "," version_commas "${PROJECT_VERSION}.0")
+function(morvel_windows_resources target file description)
+  set(RC_NAME ${target})
+  set(RC_FILE ${file})
+  set(RC_DESCRIPTION "${description}")
+  set(RC_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/morvel.ico)
+  set(RC_MANIFEST ${CMAKE_BINARY_DIR}/resources/${target}.manifest)
+  set(RC_VERSION_COMMAS ${version_commas})
+  set(RC_VERSION_DOTS ${PROJECT_VERSION}.0)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.manifest.in ${RC_MANIFEST} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.rc.in ${CMAKE_BINARY_DIR}/resources/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/resources/${target}.rc)
+  set_property(SOURCE ${CMAKE_BINARY_DIR}/resources/${target}.rc APPEND PROPERTY OBJECT_DEPENDS ${RC_MANIFEST} ${RC_ICON})
+endfunction()
+morvel_windows_resources(morvel morvel.exe "Morvel: builds a car body and writes it as a B3D object file")
+morvel_windows_resources(morvel-view morvel-view.exe "Morvel Viewer: shows and checks B3D and CSV objects")
+morvel_windows_resources(morvel-console morvel.com "Morvel at the command prompt (runs morvel.exe)")
+morvel_windows_resources(morvel-view-console morvel-view.com "Morvel Viewer at the command prompt (runs morvel-view.exe)")
+
+
+# The example project and its windscreen picture, as on Linux.
+install(FILES docs/example-car.mrv docs/windscreen.bmp DESTINATION examples)

@@ -27,6 +27,8 @@ packages=(
   clang libclang-rt-14-dev
   fonts-liberation2 xvfb xauth x11-utils
   dpkg-dev file locales desktop-file-utils
+  # The package check finds the example files' types through the shared MIME database, with gio.
+  shared-mime-info libglib2.0-bin
   # The save tests make a FAT image and mount it (the kernel's vfat, or fusefat where it has none).
   dosfstools fusefat
 )

@@ -33,6 +33,9 @@ cmake --build "$build" -j "${JOBS:-$(nproc)}"
 stage=$build/stage
 rm -rf "$stage"
 cmake --install "$build" --prefix "$stage" --strip >/dev/null
+# --strip strips only what the build made: the DLLs copied in keep their debug sections (most of
+# libstdc++-6.dll's 24 MB) until stripped here.
+find "$stage" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 
 # The uninstaller removes exactly what was installed: each file, then each folder, deepest first.
 filelist=$build/uninstall-files.nsh

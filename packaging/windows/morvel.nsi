@@ -8,6 +8,7 @@ SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !include "MUI2.nsh"
+!include "FileFunc.nsh"
 
 Name "Morvel ${VERSION}"
 OutFile "${OUTFILE}"
@@ -19,15 +20,36 @@ BrandingText "Morvel ${VERSION}"
 !define MUI_ICON "${STAGE}\morvel.ico"
 !define MUI_UNICON "${STAGE}\morvel.ico"
 
+; The finish page offers to start Morvel, in the user's Documents folder as the Start menu does.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "$(StartMorvel)"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartMorvel
+
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Hungarian"
 
+LangString StartMorvel ${LANG_ENGLISH} "Start Morvel"
+LangString StartMorvel ${LANG_HUNGARIAN} "A Morvel indítása"
+
+; Where the programs start from the Start menu and the finish page: the user's own Documents
+; folder, which the user may write (the install folder is not), and where the file dialogs then
+; open. The shortcuts are for all users, so the folder is named by the variable Windows expands
+; for whoever starts them.
+!define START_FOLDER "%USERPROFILE%\Documents"
+
 Function .onInit
   SetRegView 64
+FunctionEnd
+
+Function StartMorvel
+  SetShellVarContext current
+  SetOutPath "$DOCUMENTS"
+  Exec '"$INSTDIR\morvel.exe"'
 FunctionEnd
 
 Function un.onInit
@@ -42,6 +64,8 @@ Section "Morvel"
   ; The Start menu for all users.
   SetShellVarContext all
   CreateDirectory "$SMPROGRAMS\Morvel"
+  ; A shortcut's working folder is $OUTDIR; set as a string, it is not created here.
+  StrCpy $OUTDIR "${START_FOLDER}"
   CreateShortCut "$SMPROGRAMS\Morvel\Morvel.lnk" "$INSTDIR\morvel.exe" "" "$INSTDIR\morvel.ico"
   CreateShortCut "$SMPROGRAMS\Morvel\Morvel Viewer.lnk" "$INSTDIR\morvel-view.exe" "" "$INSTDIR\morvel.ico"
 
@@ -53,6 +77,8 @@ Section "Morvel"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd

@@ -7,6 +7,7 @@
 #include "core/textfile.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,14 @@ std::string folderOf(const std::string& path);
 
 // Whether the system's file names ignore letter case (A.png and a.png name one file).
 bool fileNamesIgnoreCase();
+
+// Where names ignore case: the name of the folder entry that path opens, as the folder spells it,
+// and whether that entry is a folder. One question to the system instead of reading the whole
+// folder; nothing when no entry answers to path, or when names do not ignore case.
+struct StoredName {
+    std::string name;
+    bool folder = false;
+};
+std::optional<StoredName> storedNameOf(const std::string& path);
 
 }  // namespace morvel

@@ -2,6 +2,8 @@
 // change times come in 100 ns steps.
 #include "core/filestamp.h"
 
+#include "core/utf8path.h"
+
 #include <windows.h>
 
 #include <filesystem>
@@ -11,7 +13,7 @@ namespace morvel {
 
 std::optional<std::string> absoluteFileName(const std::string& fileName)
 {
-    const std::wstring wide = std::filesystem::u8path(fileName).wstring();
+    const std::wstring wide = pathFromUtf8(fileName).wstring();
     const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (needed == 0)
         return std::nullopt;
@@ -20,13 +22,12 @@ std::optional<std::string> absoluteFileName(const std::string& fileName)
     if (written == 0 || written >= needed)
         return std::nullopt;
     full.resize(written);
-    const std::u8string utf8 = std::filesystem::path(full).u8string();
-    return std::string(utf8.begin(), utf8.end());
+    return utf8FromPath(full);
 }
 
 std::optional<FileStamp> fileStampOf(const std::string& path)
 {
-    const std::wstring wide = std::filesystem::u8path(path).wstring();
+    const std::wstring wide = pathFromUtf8(path).wstring();
     HANDLE file = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)

@@ -504,5 +504,6 @@ void failWritesBeyondFileSizeLimit()
     }();
     (void)ignored;
 }
+std::optional<StoredName> storedNameOf(const std::string&) { return std::nullopt; }
 
 }  // namespace morvel

@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/messages.h"
 #include "core/textencoding.h"
+#include "core/utf8path.h"
 #include "core/wholefile.h"
 
 #include <algorithm>
@@ -309,5 +310,17 @@ std::unique_ptr<ReplaceFileOutput::Target> openReplaceTarget(const std::string& 
 bool fileNamesIgnoreCase() { return true; }
 
 void failWritesBeyondFileSizeLimit() {}
+std::optional<StoredName> storedNameOf(const std::string& path)
+{
+    // A name without wildcards finds the one entry it opens, spelled as stored.
+    if (path.find_first_of("*?") != std::string::npos)
+        return std::nullopt;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileExW(wideName(path).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    ::FindClose(search);
+    return StoredName{utf8FromPath(std::wstring(found.cFileName)), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+}
 
 }  // namespace morvel

@@ -1,7 +1,8 @@
 #pragma once
 // The program's arguments as the user typed them, the program's name first, before any
 // application object exists (the command-line modes run without one), and how the texts of the
-// command line (help, version, wrong use) reach the user.
+// command line (help, version, wrong use) reach the user. On Windows they come from the
+// process's wide command line, whatever argv holds.
 
 #include <QStringList>
 

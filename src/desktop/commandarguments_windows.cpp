@@ -1,4 +1,5 @@
 #include "desktop/commandarguments.h"
+#include "desktop/console.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -10,17 +11,16 @@
 
 namespace morvel {
 
-// argv is in the ANSI code page, which cannot hold every name ("Járművek" in a Greek one):
-// the wide command line can. Arguments handed in by the program itself (not the process's own
-// argv) are taken as they are.
+// argv is in the ANSI code page, which cannot hold every name ("Járművek" in a Greek one, "ő" in
+// a Western one): the wide command line can, so it is what counts. (The C run-time hands main a
+// copy of its own argv, so argv itself cannot tell whether it is the process's.) argv serves only
+// when the wide line cannot be split.
 QStringList commandArguments(int argc, char** argv)
 {
     int count = 0;
-    LPWSTR* wide = argv == __argv ? ::CommandLineToArgvW(::GetCommandLineW(), &count) : nullptr;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     QStringList arguments;
-    if (wide == nullptr || count != argc) {
-        if (wide != nullptr)
-            ::LocalFree(wide);
+    if (wide == nullptr) {
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
         return arguments;
@@ -46,14 +46,11 @@ namespace morvel {
 // Names are UTF-16 here, UTF-8 in the core.
 std::string commandLineFileName(const QString& argument) { return argument.toStdString(); }
 
-// As Qt's own command-line parser decides: the console when the program has one or was started
-// with its output handles redirected (a script, QProcess), a message box otherwise.
+// On the console, file or pipe the program was given or can take (console.h), a message box
+// when there is none.
 void showCommandLineText(const QString& text, CommandLineText kind)
 {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    ::GetStartupInfoW(&startup);
-    if (::GetConsoleWindow() == nullptr && (startup.dwFlags & STARTF_USESTDHANDLES) == 0) {
+    if (!reachConsole()) {
         const UINT flags = MB_OK | MB_TOPMOST | MB_SETFOREGROUND |
                            (kind == CommandLineText::Usage ? MB_ICONINFORMATION : MB_ICONERROR);
         const QString title = QCoreApplication::applicationName();

@@ -112,7 +112,9 @@ bool FileDialog::Execute(QWidget* parent)
 
 void FileDialog::Confirm(const QString& fileName)
 {
-    fileName_ = fileName;
+    // Shown in the fields as the system writes names ("C:\Users\...\a.bmp" on Windows, where Qt
+    // and drops give "/").
+    fileName_ = QDir::toNativeSeparators(fileName);
     // Relative output names and bare picture names are found in the folder chosen last.
     QDir::setCurrent(QFileInfo(fileName_).absolutePath());
 }

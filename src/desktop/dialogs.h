@@ -57,6 +57,7 @@ public:
     // true when the user confirmed a name.
     bool Execute(QWidget* parent);
     // Takes fileName as if the user had confirmed it in the dialog (a file dropped on the window).
+    // FileName() gives it back with the system's separators.
     void Confirm(const QString& fileName);
     const QString& FileName() const { return fileName_; }
     const QStringList& Filters() const { return filters_; }

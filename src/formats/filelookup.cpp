@@ -150,6 +150,19 @@ private:
     // first such name in byte order, so the answer does not depend on the order of the listing.
     std::optional<fs::path> entryIgnoringCase(const fs::path& folder, std::string_view part, bool wantFolder)
     {
+        // Where the system ignores case it names the entry itself: listing a route's folder of
+        // thousands of files for each object read costs memory taken and given back on every
+        // worker thread at once, which a shared heap (Windows') serialises.
+        if (ignoreCase() && part.find_first_of("*?") == std::string_view::npos) {
+            ++work_;
+            const std::optional<StoredName> stored = storedNameOf(utf8FromPath(folder / pathFromUtf8(part)));
+            if (!stored)
+                return std::nullopt;
+            if (stored->folder == wantFolder && sameIgnoringCase(stored->name, part))
+                return folder / pathFromUtf8(stored->name);
+            // Another entry of the other kind, or one the system matched by its own rules: the
+            // listing decides.
+        }
         const auto [it, added] = listings_.try_emplace(folder.native());
         if (added)
             list(folder, it->second);

@@ -170,6 +170,10 @@ std::vector<CheckFile> filesToCheck(const std::vector<std::string>& paths)
         }
         std::vector<CheckFile> found;
         walk(path, true, found);
+        // Named as the system writes names ("Objects\\a.b3d" on Windows), as the user named the folder.
+        if (fs::path::preferred_separator != '/')
+            for (CheckFile& f : found)
+                std::replace(f.path.begin(), f.path.end(), '/', static_cast<char>(fs::path::preferred_separator));
         std::stable_sort(found.begin(), found.end(), [](const CheckFile& a, const CheckFile& b) { return a.path < b.path; });
         files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }

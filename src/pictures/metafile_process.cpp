@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/messages.h"
+#include "core/utf8path.h"
 #include "pictures/metafile_process_system.h"
 #include "pictures/picture_format.h"
 
@@ -39,13 +40,13 @@ std::string searchedDecoderPath()
         std::vector<std::filesystem::path> candidates;
         const std::string folder = detail::runningProgramFolder();
         if (!folder.empty()) {
-            candidates.push_back(std::filesystem::path(folder) / detail::kHelperFileName);
-            candidates.push_back(std::filesystem::path(folder) / MORVEL_PICTURE_DECODER_FROM_BINDIR);
+            candidates.push_back(pathFromUtf8(folder) / detail::kHelperFileName);
+            candidates.push_back(pathFromUtf8(folder) / MORVEL_PICTURE_DECODER_FROM_BINDIR);
         }
-        candidates.emplace_back(MORVEL_PICTURE_DECODER_BUILT);
+        candidates.push_back(pathFromUtf8(MORVEL_PICTURE_DECODER_BUILT));
         for (const auto& candidate : candidates) {
-            if (detail::isProgramFile(candidate.string()))
-                return candidate.lexically_normal().string();
+            if (detail::isProgramFile(utf8FromPath(candidate)))
+                return utf8FromPath(candidate.lexically_normal());
         }
         qWarning("morvel: the helper program %s is missing; metafiles cannot be shown", kHelperName);
         return std::string();

@@ -2,6 +2,8 @@
 // picture written into a file in memory, and bound to die with the thread that started it.
 #include "pictures/metafile_process_system.h"
 
+#include "core/utf8path.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -58,7 +60,7 @@ std::string runningProgramFolder()
 {
     std::error_code ec;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : program.parent_path().string();
+    return ec ? std::string() : utf8FromPath(program.parent_path());
 }
 
 bool isProgramFile(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }

@@ -4,6 +4,8 @@
 // that the system deletes when the last handle to them closes.
 #include "pictures/metafile_process_system.h"
 
+#include "core/utf8path.h"
+
 #include <QDeadlineTimer>
 
 #include <algorithm>
@@ -54,7 +56,7 @@ private:
 
 std::wstring wide(const std::string& utf8)
 {
-    return std::filesystem::u8path(utf8).wstring();
+    return pathFromUtf8(utf8).wstring();
 }
 
 // A temporary file that the helper inherits and that disappears with its last handle.
@@ -111,8 +113,7 @@ std::string runningProgramFolder()
             return {};
         if (length < name.size()) {
             const std::filesystem::path program(std::wstring(name.data(), length));
-            const auto folder = program.parent_path().u8string();
-            return std::string(folder.begin(), folder.end());
+            return utf8FromPath(program.parent_path());
         }
         name.resize(name.size() * 2);
     }

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/projectgeneration.h"
 #include "desktop/commandarguments.h"
+#include "desktop/console.h"
 #include "desktop/designedfont.h"
 #include "desktop/guardedapplication.h"
 #include "ui/application.h"
@@ -115,6 +116,7 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);  // names the program in the help's usage line
         if (const std::optional<int> exitCode = answerWithoutWindow(commandLine, parsed))
             return *exitCode;
+        morvel::reachConsole();  // --generate's failure is printed where it was typed
         return generate(commandLine);
     }
 

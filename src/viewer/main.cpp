@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/textfile.h"
 #include "desktop/commandarguments.h"
+#include "desktop/console.h"
 #include "desktop/guard.h"
 #include "desktop/guardedapplication.h"
 #include "desktop/programicon.h"
@@ -61,6 +62,7 @@ QString formatNames() { return QString::fromStdString(morvel::objectFormatNames(
 // file, and nothing of the toolkit's may show in the output.
 int check(int argc, char** argv)
 {
+    morvel::reachConsole();
     morvel::dropToolkitMessages();
     // A report written into a file past the file-size limit is a failure to report, not a kill.
     morvel::failWritesBeyondFileSizeLimit();
@@ -71,18 +73,19 @@ int check(int argc, char** argv)
     std::vector<std::string> paths;
     bool verbose = false;
     bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (options && std::strcmp(arg, "--") == 0) {
+    // The arguments as the system gives them (on Windows from the wide command line).
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (options && arg == "--") {
             options = false;
-        } else if (options && std::strcmp(arg, "--check") == 0) {
-        } else if (options && std::strcmp(arg, "--verbose") == 0) {
+        } else if (options && arg == "--check") {
+        } else if (options && arg == "--verbose") {
             verbose = true;
-        } else if (options && arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "morvel-view: unknown option %s with --check\n%s", arg, checkUsage().c_str());
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "morvel-view: unknown option %s with --check\n%s", arg.c_str(), checkUsage().c_str());
             return 2;
         } else {
-            paths.push_back(i < int(arguments.size()) ? arguments[std::size_t(i)] : std::string(arg));
+            paths.push_back(arg);
         }
     }
     if (paths.empty()) {

@@ -22,10 +22,7 @@ namespace {
 using test::errorOf;
 using test::ScratchDir;
 
-std::filesystem::path utf8Path(const std::string& name)
-{
-    return std::filesystem::path(std::u8string(name.begin(), name.end()));
-}
+std::filesystem::path utf8Path(const std::string& name) { return pathFromUtf8(name); }
 
 // Bytes of a file named in UTF-8, read through the standard library's own wide path.
 std::string bytesOf(const std::string& name)
@@ -44,8 +41,7 @@ std::set<std::string> namesIn(const std::string& folder)
 {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(utf8Path(folder))) {
-        const std::u8string name = entry.path().filename().u8string();
-        names.insert(std::string(name.begin(), name.end()));
+        names.insert(utf8FromPath(entry.path().filename()));
     }
     return names;
 }

@@ -394,7 +394,7 @@ std::set<std::string> hiddenNames(const std::string& folder)
 {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = utf8FromPath(entry.path().filename());
         if (name.starts_with("."))
             names.insert(name);
     }

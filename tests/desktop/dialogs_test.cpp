@@ -202,16 +202,16 @@ TEST(FileDialogObject, HandsItsFiltersToTheHostAndTakesAConfirmedNameWithoutAski
     // A name taken from elsewhere (a dropped file) counts as confirmed in the dialog.
     const QString dropped = dir.filePath(QStringLiteral("pics/car.bmp"));
     dialog.Confirm(dropped);
-    EXPECT_EQ(dialog.FileName(), dropped);
+    EXPECT_EQ(dialog.FileName(), QDir::toNativeSeparators(dropped));  // "C:\...\car.bmp" on Windows
     EXPECT_EQ(QDir::currentPath(), dir.filePath(QStringLiteral("pics")));
     EXPECT_TRUE(host.fileRequests.empty());
 
     EXPECT_FALSE(dialog.Execute(nullptr));  // cancelled
     ASSERT_EQ(host.fileRequests.size(), 1u);
     EXPECT_EQ(host.fileRequests[0].kind, morvel::FileDialogKind::Open);
-    EXPECT_EQ(host.fileRequests[0].initial, dropped);
+    EXPECT_EQ(host.fileRequests[0].initial, QDir::toNativeSeparators(dropped));
     EXPECT_EQ(host.fileRequests[0].filters, pictures);
-    EXPECT_EQ(dialog.FileName(), dropped);
+    EXPECT_EQ(dialog.FileName(), QDir::toNativeSeparators(dropped));
 
     // Without filters of its own a dialog offers every file.
     morvel::FileDialog plain(morvel::FileDialogKind::Save);

@@ -1,6 +1,8 @@
 // Processes through fork and exec, found through /proc.
 #include "pictures/processes.h"
 
+#include "core/utf8path.h"
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +54,7 @@ ProcessId runningChildOf(ProcessId parent)
 {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = morvel::utf8FromPath(entry.path().filename());
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
         char state = 0;

@@ -1,6 +1,8 @@
 // Processes through CreateProcessW, found through a Tool Help snapshot.
 #include "pictures/processes.h"
 
+#include "core/utf8path.h"
+
 #include <filesystem>
 #include <string>
 
@@ -18,11 +20,11 @@ std::wstring quoted(const std::wstring& argument) { return L"\"" + argument + L"
 ProcessId startProgram(const std::string& program, const std::vector<std::string>& arguments,
                        const std::string& folder)
 {
-    const std::wstring path = std::filesystem::u8path(program).wstring();
+    const std::wstring path = morvel::pathFromUtf8(program).wstring();
     std::wstring commandLine = quoted(path);
     for (const auto& argument : arguments)
-        commandLine += L" " + quoted(std::filesystem::u8path(argument).wstring());
-    const std::wstring workingFolder = std::filesystem::u8path(folder).wstring();
+        commandLine += L" " + quoted(morvel::pathFromUtf8(argument).wstring());
+    const std::wstring workingFolder = morvel::pathFromUtf8(folder).wstring();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QAction>
 #include <QFile>
 #include <QFontInfo>
@@ -102,10 +103,14 @@ TEST(Application, StartsWithTheNamedProjectLoaded)
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("projects")));
     const QString project = dir.filePath(QStringLiteral("projects/kocsi ő"));
+    // A folder holding a letter outside every ANSI code page too.
+    const QString accented = dir.filePath(QStringLiteral("Járművek ő Ж/autó Ж"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(accented).path()));
     morvel::Project saved;
     saved.fields = morvel::test::exampleCarFields("kocsi.b3d");
     saved.sides[4] = {"szelvedo.bmp", 64, 32, 1, 2, 60, 2, 60, 30, 1, 30};
     morvel::SaveProject(project.toStdString(), saved);
+    morvel::SaveProject(accented.toStdString(), saved);
     const QString startFolder = QDir::currentPath();
     QDir::setCurrent(dir.path());
 
@@ -116,6 +121,7 @@ TEST(Application, StartsWithTheNamedProjectLoaded)
     };
     const Case cases[] = {
         {"relative name", QStringLiteral("projects/kocsi ő"), nullptr},
+        {"accented folder", QDir::toNativeSeparators(accented), nullptr},
         {"missing file", QStringLiteral("missing"), "File not found."},
     };
     for (const Case& c : cases) {
@@ -137,7 +143,7 @@ TEST(Application, StartsWithTheNamedProjectLoaded)
                 EXPECT_EQ(SideTextures, saved.sides);
                 EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('|').toStdString();
                 // Its folder is the current one, as after confirming it in the dialog.
-                EXPECT_EQ(QDir::currentPath(), dir.filePath(QStringLiteral("projects")));
+                EXPECT_EQ(QDir::currentPath(), QFileInfo(QDir(dir.path()).absoluteFilePath(c.named)).absolutePath());
             } else {
                 EXPECT_EQ(shown[morvel::Field::Edit1], "0");  // the window as designed
                 EXPECT_EQ(host.errors, QStringList{QString::fromUtf8(c.error)});
@@ -146,7 +152,7 @@ TEST(Application, StartsWithTheNamedProjectLoaded)
             // The load dialog opens with the name, as if it had been confirmed there.
             Form1->Betlts1->trigger();
             ASSERT_EQ(host.fileRequests.size(), 1u);
-            EXPECT_EQ(host.fileRequests[0].initial, QDir(dir.path()).absoluteFilePath(c.named));
+            EXPECT_EQ(host.fileRequests[0].initial, QDir::toNativeSeparators(QDir(dir.path()).absoluteFilePath(c.named)));
             Form1->close();
         });
         QTimer::singleShot(10000, [] { QApplication::quit(); });

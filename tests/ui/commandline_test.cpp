@@ -2,6 +2,7 @@
 // with and without --output, its failures, --help and --version. Each run is a real process with
 // no display at all (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM).
 
+#include "core/utf8path.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -165,7 +166,7 @@ TEST_F(CommandLineTest, NamesThatAreNotUtf8AreKeptByteForByte)
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.is_regular_file())
-            names.insert(entry.path().filename().string());
+            names.insert(morvel::utf8FromPath(entry.path().filename()));
     EXPECT_EQ(names, (std::set<std::string>{"proj\xF6.mrv", "wide \xE9t\xE9.b3d"}));
     for (const std::string& name : names)
         std::filesystem::remove(folder + "/" + name);

@@ -430,15 +430,15 @@ TEST_F(MainWindowTest, BrowseConfirmedThenCancelledPutsTheEarlierNameBack)
     host.fileAnswers = {chosen, std::nullopt};
 
     QTest::mouseClick(button("Button2"), Qt::LeftButton);
-    EXPECT_EQ(edit("Edit4")->text(), chosen);  // no extension added
+    EXPECT_EQ(edit("Edit4")->text(), QDir::toNativeSeparators(chosen));  // no extension added
     EXPECT_FALSE(QFile::exists(chosen));       // nothing created
     EXPECT_EQ(QDir::currentPath(), path(QStringLiteral("out")));
 
     edit("Edit4")->setText(QStringLiteral("typed since"));
     QTest::mouseClick(button("Button2"), Qt::LeftButton);
     ASSERT_EQ(host.fileRequests.size(), 2u);
-    EXPECT_EQ(host.fileRequests[1].initial, chosen);
-    EXPECT_EQ(edit("Edit4")->text(), chosen);
+    EXPECT_EQ(host.fileRequests[1].initial, QDir::toNativeSeparators(chosen));
+    EXPECT_EQ(edit("Edit4")->text(), QDir::toNativeSeparators(chosen));
     EXPECT_EQ(QDir::currentPath(), path(QStringLiteral("out")));
 }
 
@@ -603,7 +603,7 @@ TEST_F(MainWindowTest, CancelledSaveWritesNothingAfterAnEarlierSave)
     action("Mentes1")->trigger();
     EXPECT_EQ(readBytes(file), first);
     ASSERT_EQ(host.fileRequests.size(), 2u);
-    EXPECT_EQ(host.fileRequests[1].initial, file);  // opens with the name confirmed last
+    EXPECT_EQ(host.fileRequests[1].initial, QDir::toNativeSeparators(file));  // opens with the name confirmed last
 
     action("Betlts1")->trigger();  // cancelled load
     EXPECT_EQ(edit("Edit1")->text(), QStringLiteral("changed"));
@@ -682,7 +682,7 @@ TEST_F(MainWindowTest, AFileDroppedAnywhereOnTheWindowLoadsAsAProject)
     EXPECT_EQ(QDir::currentPath(), path(QStringLiteral("projects")));
     action("Betlts1")->trigger();
     ASSERT_EQ(host.fileRequests.size(), 1u);
-    EXPECT_EQ(host.fileRequests[0].initial, file);
+    EXPECT_EQ(host.fileRequests[0].initial, QDir::toNativeSeparators(file));
 }
 
 TEST_F(MainWindowTest, ADroppedFileThatDoesNotLoadShowsTheLoadsErrorAndChangesNothing)

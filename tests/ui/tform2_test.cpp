@@ -807,15 +807,15 @@ TEST_F(TextureWindowTest, BrowsePutsTheDialogsNameInTheFieldWithoutLoading)
     const QString chosen = picture("car.bmp", plainImage(10, 10, Blue));
     host.fileAnswers.push_back(chosen);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    EXPECT_EQ(form.Edit1->text(), chosen);
+    EXPECT_EQ(form.Edit1->text(), QDir::toNativeSeparators(chosen));  // as the system writes names
     EXPECT_TRUE(form.Image1->surface().Empty());
 
     form.Edit1->setText("typed.bmp");
     QTest::mouseClick(form.Button1, Qt::LeftButton);  // cancelled: the last confirmed name comes back
-    EXPECT_EQ(form.Edit1->text(), chosen);
+    EXPECT_EQ(form.Edit1->text(), QDir::toNativeSeparators(chosen));
     ASSERT_EQ(host.fileRequests.size(), 3u);
     EXPECT_EQ(host.fileRequests[2].kind, morvel::FileDialogKind::Open);
-    EXPECT_EQ(host.fileRequests[2].initial, chosen);
+    EXPECT_EQ(host.fileRequests[2].initial, QDir::toNativeSeparators(chosen));
     EXPECT_EQ(host.fileRequests[2].filters,
               QStringList({"Pictures (*.bmp *.ico *.emf *.wmf)", "All files (*)"}));
 
@@ -1066,7 +1066,7 @@ TEST_F(TextureWindowTest, APictureDroppedOnTheWindowFillsTheNameAndLoads)
         ASSERT_EQ(form.Image1->surface().Width(), 30);
         const DropOutcome outcome = dragAndDrop(form, at, *fileUrls({path}));
         EXPECT_TRUE(outcome.dropped);
-        EXPECT_EQ(form.Edit1->text(), path);  // the name, not a URL typed into the field
+        EXPECT_EQ(form.Edit1->text(), QDir::toNativeSeparators(path));  // the name, not a URL typed into the field
         EXPECT_EQ(form.Image1->surface().Width(), 70);
         EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join('|').toStdString();
     }
@@ -1074,7 +1074,7 @@ TEST_F(TextureWindowTest, APictureDroppedOnTheWindowFillsTheNameAndLoads)
     EXPECT_EQ(QDir::currentPath(), dir.filePath("pics"));
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     ASSERT_EQ(host.fileRequests.size(), 1u);
-    EXPECT_EQ(host.fileRequests[0].initial, path);
+    EXPECT_EQ(host.fileRequests[0].initial, QDir::toNativeSeparators(path));
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     EXPECT_EQ(SideTextures[0].PictureName, "car ő.bmp");
     EXPECT_EQ(SideTextures[0].PictureWidth, 70);
@@ -1098,7 +1098,7 @@ TEST_F(TextureWindowTest, ADroppedFileThatDoesNotLoadIsReportedAsTheLoadReportsI
         host.errors.clear();
         dragAndDrop(form, inWindow(form.Edit1), *fileUrls({file}));
         EXPECT_EQ(host.errors, QStringList{error});
-        EXPECT_EQ(form.Edit1->text(), file);
+        EXPECT_EQ(form.Edit1->text(), QDir::toNativeSeparators(file));
         EXPECT_EQ(form.Image1->surface().Width(), 40);  // the picture shown stays
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -104,6 +105,14 @@ TEST(ViewerCheck, AGoodObjectPrintsItsSummaryAndExitsWithZero)
     EXPECT_EQ(quiet.exitCode, 0);
 }
 
+// Names as the system writes them: files found in a folder are reported so.
+std::string native(std::string text)
+{
+    if (test::onWindows())
+        std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
 TEST(ViewerCheck, AFolderIsWalkedForObjectFilesAndARouteFileIsListedAsNotRead)
 {
     ScratchDir dir;
@@ -115,14 +124,14 @@ TEST(ViewerCheck, AFolderIsWalkedForObjectFilesAndARouteFileIsListedAsNotRead)
     });
 
     const CheckRun run = check(dir.path(), "--verbose route");
-    EXPECT_EQ(run.out, "route/Objects/Post.CSV:3: warning: The command SetBillboard is not supported\n"
-                       "route/Objects/Post.CSV: 1 mesh, 6 faces, 0 errors, 1 warning\n"
-                       "route/Objects/Signals/wall.B3D:6: error: Y is required to be different to zero in Scale\n"
-                       "route/Objects/Signals/wall.B3D:6: error: Z is required to be different to zero in Scale\n"
-                       "route/Objects/Signals/wall.B3D: 1 mesh, 1 face, 2 errors, 0 warnings\n"
-                       "route/main.csv: not read: not an object file (no MeshBuilder in its first 100 lines)\n"
-                       "2 files checked, 1 file with errors, 2 errors, 1 warning, 1 file not read (1 not an "
-                       "object file)\n");
+    EXPECT_EQ(run.out, native("route/Objects/Post.CSV:3: warning: The command SetBillboard is not supported\n"
+                              "route/Objects/Post.CSV: 1 mesh, 6 faces, 0 errors, 1 warning\n"
+                              "route/Objects/Signals/wall.B3D:6: error: Y is required to be different to zero in Scale\n"
+                              "route/Objects/Signals/wall.B3D:6: error: Z is required to be different to zero in Scale\n"
+                              "route/Objects/Signals/wall.B3D: 1 mesh, 1 face, 2 errors, 0 warnings\n"
+                              "route/main.csv: not read: not an object file (no MeshBuilder in its first 100 lines)\n"
+                              "2 files checked, 1 file with errors, 2 errors, 1 warning, 1 file not read (1 not an "
+                              "object file)\n"));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 1);
 

@@ -235,7 +235,7 @@ TEST(ViewerWindow, AnObjectFileDroppedOnTheWindowOpensAsFileOpenWould)
     window.openAction()->trigger();
     ASSERT_TRUE(settled(window));
     ASSERT_EQ(host.fileRequests.size(), 1u);
-    EXPECT_EQ(host.fileRequests[0].initial, q(dir.file("gone.b3d")));
+    EXPECT_EQ(host.fileRequests[0].initial, QDir::toNativeSeparators(q(dir.file("gone.b3d"))));
 }
 
 // Morvel generating again, the file disappearing and coming back, and a file with nothing to

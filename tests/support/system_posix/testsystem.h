@@ -2,6 +2,8 @@
 // The system's part of the test helpers (testsupport.h), Linux and other POSIX systems. CMake
 // puts this folder or system_windows/ on the tests' include path.
 
+#include "core/utf8path.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +35,7 @@ inline constexpr bool kHasFifos = true;      // named pipes in the file system (
 // A new, empty folder under the system's temporary folder.
 inline std::string makeTempFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morvel-test-XXXXXX").string();
+    std::string pattern = morvel::utf8FromPath(std::filesystem::temp_directory_path() / "morvel-test-XXXXXX");
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     return pattern;

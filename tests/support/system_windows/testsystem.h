@@ -8,6 +8,8 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include "core/utf8path.h"
+
 #include <windows.h>
 #include <process.h>
 #include <psapi.h>
@@ -48,7 +50,7 @@ inline std::string makeTempFolder()
     for (int attempt = 0; attempt < 100; ++attempt) {
         const auto path = std::filesystem::temp_directory_path() / ("morvel-test-" + std::to_string(random()));
         if (std::filesystem::create_directory(path))
-            return path.string();
+            return morvel::utf8FromPath(path);
     }
     throw std::runtime_error("no temporary folder could be made");
 }
@@ -115,7 +117,7 @@ inline void unsetVariable(const std::string& name) { ::_putenv_s(name.c_str(), "
 // Gives a file another modification time; Windows keeps it in steps of 100 ns.
 inline void setModifiedTime(const std::string& path, std::int64_t seconds, long nanoseconds)
 {
-    const std::wstring wide = std::filesystem::u8path(path).wstring();
+    const std::wstring wide = morvel::pathFromUtf8(path).wstring();
     HANDLE file = ::CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -176,7 +178,7 @@ inline int runProgram(const std::string& folder, const std::string& program, con
     const std::string errFile = folder + "\\.stderr-" + std::to_string(::_getpid()) + "-" + std::to_string(++runs);
     // The program's name may be a path from the build's side (/work/...): made whole here, before
     // the command changes folder, it names the drive too.
-    const std::string whole = std::filesystem::absolute(std::filesystem::u8path(program)).string();
+    const std::string whole = morvel::utf8FromPath(std::filesystem::absolute(morvel::pathFromUtf8(program)));
     const std::string command = "cd /d \"" + folder + "\" && \"" + whole + "\" " + arguments + " 2>\"" + errFile + "\"";
     FILE* pipe = ::_popen(command.c_str(), "rb");
     if (!pipe)

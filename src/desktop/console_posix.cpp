@@ -1,0 +1,7 @@
+#include "desktop/console.h"
+
+namespace morvel {
+
+bool reachConsole() { return true; }
+
+}  // namespace morvel
