@@ -6,6 +6,7 @@
 #include "core/utf8.h"
 #include "model/loosenumber.h"
 #include "model/meshbuilder.h"
+#include "model/problemtext.h"
 
 #include <algorithm>
 #include <array>
@@ -27,26 +28,6 @@ bool namesAPicture(std::string_view line)
         if (containsIgnoringCase(line, kind))
             return true;
     return false;
-}
-
-// Text from the file as it appears in a message: control characters shown as "?", and cut short
-// with "..." after 60 bytes.
-std::string shown(std::string_view text)
-{
-    std::string out;
-    const std::size_t limit = 60;
-    std::size_t i = 0;
-    while (i < text.size() && out.size() < limit) {
-        const auto [c, length] = utf8::codePointAt(text, i);
-        if (c < 0x20 || c == 0x7F)
-            out += '?';
-        else
-            out.append(text.substr(i, length));
-        i += length;
-    }
-    if (i < text.size())
-        out += "...";
-    return out;
 }
 
 // The vector at length 1; the zero vector and vectors that cannot be measured give (0, 0, 0).

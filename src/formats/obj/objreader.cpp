@@ -5,6 +5,7 @@
 #include "core/textencoding.h"
 #include "core/utf8.h"
 #include "formats/obj/dotnetnumber.h"
+#include "model/problemtext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,23 +62,24 @@ std::string_view trimWhite(std::string_view s)
     return s;
 }
 
-// Text from the file as it appears in a message: control characters shown as "?", and cut short
-// with "..." after 60 bytes.
-std::string shown(std::string_view text)
+// Each line of the text with its number from 1 (held at the largest int): lines end at LF, CR or
+// CR LF.
+template <typename Line>
+void forEachLine(std::string_view text, Line line)
 {
-    std::string out;
-    std::size_t i = 0;
-    while (i < text.size() && out.size() < 60) {
-        const auto [c, length] = utf8::codePointAt(text, i);
-        if (c < 0x20 || c == 0x7F)
-            out += '?';
-        else
-            out.append(text.substr(i, length));
-        i += length;
+    int number = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        if (number < 2147483647)
+            ++number;
+        line(number, text.substr(start, end - start));
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
     }
-    if (i < text.size())
-        out += "...";
-    return out;
 }
 
 // The words of a line as the simulator cuts them: at spaces and tabs, each word trimmed of white
@@ -242,20 +244,10 @@ public:
     void read(std::string_view text)
     {
         try {
-            int number = 0;
-            std::size_t start = 0;
-            while (start < text.size()) {
-                std::size_t end = start;
-                while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-                    ++end;
-                if (number < 2147483647)
-                    ++number;
+            forEachLine(text, [&](int number, std::string_view raw) {
                 line_ = number;
-                line(text.substr(start, end - start));
-                if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
-                    ++end;
-                start = end + 1;
-            }
+                line(raw);
+            });
             endGroup();
             dropFarFaces();
         } catch (const SimulatorGivesUp&) {
@@ -682,24 +674,12 @@ private:
         const std::string folder(cut == std::string_view::npos ? std::string_view{} : name.substr(0, cut + 1));
         int current = -1;
         std::string currentKey;
-        int number = 0;
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = start;
-            while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-                ++end;
-            if (number < 2147483647)
-                ++number;
+        forEachLine(text, [&](int number, std::string_view raw) {
             libraryLine_ = number;
-            std::string_view raw = text.substr(start, end - start);
-            raw = raw.substr(0, raw.find('#'));
-            Words words(raw);
+            Words words(raw.substr(0, raw.find('#')));
             if (const auto first = words.next())
                 libraryCommand(dotnet::parseEnum(*first, kMtlCommands), *first, words, folder, current, currentKey);
-            if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
-                ++end;
-            start = end + 1;
-        }
+        });
         library_.clear();
     }
 

@@ -15,16 +15,25 @@ namespace {
 // the digits, and a fraction of zeros ("3", "-3", "3-", "3.00"). Floats: a sign, digits with at
 // most one '.', read at single precision ("0.5", "-.5", "2."). No exponents: "1e-3" stops at "e".
 
+// Takes off the sign before the digits, or else the one after them; whether it was a minus.
+bool takeSign(std::string_view& s)
+{
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        const bool negative = s.front() == '-';
+        s.remove_prefix(1);
+        return negative;
+    }
+    if (!s.empty() && (s.back() == '-' || s.back() == '+')) {
+        const bool negative = s.back() == '-';
+        s.remove_suffix(1);
+        return negative;
+    }
+    return false;
+}
+
 std::optional<int> parseInt(std::string_view s)
 {
-    bool negative = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    } else if (!s.empty() && (s.back() == '-' || s.back() == '+')) {
-        negative = s.back() == '-';
-        s.remove_suffix(1);
-    }
+    const bool negative = takeSign(s);
     const auto dot = s.find('.');
     std::string_view digits = s.substr(0, dot);
     if (dot != std::string_view::npos) {
@@ -53,14 +62,7 @@ std::optional<int> parseInt(std::string_view s)
 
 std::optional<double> parseFloat(std::string_view s)
 {
-    bool negative = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    } else if (!s.empty() && (s.back() == '-' || s.back() == '+')) {
-        negative = s.back() == '-';
-        s.remove_suffix(1);
-    }
+    const bool negative = takeSign(s);
     std::size_t digits = 0;
     std::size_t dots = 0;
     for (char c : s) {
@@ -85,6 +87,15 @@ std::optional<double> parseFloat(std::string_view s)
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
+std::string_view withoutSpace(std::string_view s)
+{
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
 class TextBlock final : public Block {
 public:
     // The top level: the whole text.
@@ -102,10 +113,7 @@ public:
             // "{Name}": a reference to a material defined outside the mesh.
             const std::size_t close = s.find('}', brace + 1);
             std::string_view inside = s.substr(brace + 1, std::min(close, end_) - brace - 1);
-            while (!inside.empty() && isSpace(inside.front()))
-                inside.remove_prefix(1);
-            while (!inside.empty() && isSpace(inside.back()))
-                inside.remove_suffix(1);
+            inside = withoutSpace(inside);
             label = std::string(inside);
             cur_ = close;
         } else {
@@ -113,10 +121,7 @@ public:
             const auto space = head.find(' ');
             if (space != std::string_view::npos) {
                 std::string_view name = head.substr(space);
-                while (!name.empty() && isSpace(name.front()))
-                    name.remove_prefix(1);
-                while (!name.empty() && isSpace(name.back()))
-                    name.remove_suffix(1);
+                name = withoutSpace(name);
                 label = std::string(name);
             }
             cur_ = brace;
@@ -189,10 +194,7 @@ public:
             if (s[cur_] == '}')
                 start = cur_ + 1;  // a block closed once too often before
         }
-        while (!head.empty() && isSpace(head.front()))
-            head.remove_prefix(1);
-        while (!head.empty() && isSpace(head.back()))
-            head.remove_suffix(1);
+        head = withoutSpace(head);
         const bool allowKey = std::find(only.begin(), only.end(), Tid::TextureKey) != only.end();
         if (head.empty() && !(found && allowKey))
             fail(lineOf(std::min(start, end_ ? end_ - 1 : 0)),
@@ -251,10 +253,7 @@ private:
                 fail(lineOf(start), std::string("a ") + (close == '"' ? "quoted text" : "GUID") + " that is not closed");
             std::string_view value = s.substr(start, cur_ - start);
             ++cur_;
-            while (!value.empty() && isSpace(value.front()))
-                value.remove_prefix(1);
-            while (!value.empty() && isSpace(value.back()))
-                value.remove_suffix(1);
+            value = withoutSpace(value);
             return value;
         }
         while (cur_ < end_ && ((s[cur_] >= '0' && s[cur_] <= '9') || s[cur_] == '.' || s[cur_] == '+' || s[cur_] == '-'))
