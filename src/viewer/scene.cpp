@@ -623,7 +623,11 @@ std::size_t PictureCache::size() const
 
 PendingScene startScene(const QString& fileName, PictureCache& cache, const PictureBudget& budget)
 {
-    const ObjectFile object = readObjectFile(fileName.toStdString());
+    return startSceneOf(readObjectFile(fileName.toStdString()), cache, budget);
+}
+
+PendingScene startSceneOf(const ObjectFile& object, PictureCache& cache, const PictureBudget& budget)
+{
     PendingScene pending;
     pending.budget = budget;
     pending.scene = std::make_shared<Scene>(geometryOf(object, pending.pictures));
