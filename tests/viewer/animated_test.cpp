@@ -5,7 +5,11 @@
 #include "viewerfixtures.h"
 
 #include <QDoubleSpinBox>
+#include <QDropEvent>
 #include <QListWidget>
+#include <QMimeData>
+#include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +264,40 @@ TEST(TrainView, TrainXmlWithCarsIsReadOverExtensionsCfg)
             EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
         }
     }
+}
+
+// A train's folder dragged from a file manager and dropped on the 3D area opens its train.
+TEST(TrainView, ATrainFolderDroppedOnTheWindowOpensItsTrain)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("train"));
+    std::filesystem::create_directory(dir.file("other"));
+    test::writeBytes(dir.file("train/train.dat"), ThreeCars);
+    test::writeBytes(dir.file("train/car.b3d"), carSide());
+    test::writeBytes(dir.file("train/extensions.cfg"), "[Car0]\nObject = car.b3d\n[Car1]\nObject = car.b3d\n"
+                                                       "[Car2]\nObject = car.b3d\n");
+    ViewerWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto drop = [&](const std::string& folder) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(q(folder))});
+        const QPoint at = window.view()->mapTo(&window, window.view()->rect().center());
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.windowHandle(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.windowHandle(), &dropped);
+        return dropped.isAccepted();
+    };
+    // A folder that holds no train is refused, as any folder is.
+    EXPECT_FALSE(drop(dir.file("other")));
+    ASSERT_TRUE(drop(dir.file("train")));
+    ASSERT_TRUE(test::waitUntil([&] { return !window.readsPending() && !window.picturesPending(); }));
+    ASSERT_NE(window.view()->scene(), nullptr);
+    EXPECT_EQ(window.view()->scene()->faces.size(), 3u);
+    EXPECT_EQ(window.windowTitle(), "train - Morvel Viewer");
 }
 
 }  // namespace
