@@ -113,7 +113,8 @@ TEST(AnimatedView, TheClockTurnsAPartAsTimeRunsAndBackToRestUndoesIt)
     test::writeBytes(dir.file("bar.b3d"), "[Meshbuilder]\n"
                                           "Vertex -2, -1, 0\nVertex -2, 1, 0\nVertex 2, 1, 0\nVertex 2, -1, 0\n"
                                           "Face 0,1,2,3\n");
-    test::writeBytes(dir.file("bar.animated"), "[Object]\nStates = bar.b3d\nPosition = 0, 5, 0\nRotateZFunction = time\n");
+    test::writeBytes(dir.file("bar.animated"), "[Object]\nStates = bar.b3d\nPosition = 0, 5, 0\nRotateZFunction = time\n"
+                                               "TextureShiftXFunction = time * 0.1\n");
     ViewerWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -151,6 +152,9 @@ TEST(AnimatedView, TheClockTurnsAPartAsTimeRunsAndBackToRestUndoesIt)
         time += s.factor * s.realSeconds;
         EXPECT_NEAR(panel.state().time, time, 1e-9);
         expectSpan(s.x, s.y);
+        // The corners have no texture coordinates, so rest at (0, 0): the shift is all there is.
+        EXPECT_NEAR(face.cornerTexCoords[0].x(), 0.1 * time, 1e-5);
+        EXPECT_EQ(face.cornerTexCoords[0].y(), 0);
     }
     // The normal turns with the face: it still faces along z.
     EXPECT_NEAR(std::abs(face.normal.z()), 1, 1e-5);
@@ -164,6 +168,26 @@ TEST(AnimatedView, TheClockTurnsAPartAsTimeRunsAndBackToRestUndoesIt)
     panel.resetToRest();
     EXPECT_EQ(panel.state().time, 0);
     expectSpan(2, 1);
+}
+
+// A state object that changes is read again, as a plain object is, and shown as the panel stands.
+TEST(AnimatedView, AStateObjectThatChangesIsReadAgain)
+{
+    ScratchDir dir;
+    test::writeBytes(dir.file("a.b3d"), test::frontQuad(0));
+    test::writeBytes(dir.file("b.b3d"), test::frontQuad(0));
+    test::writeBytes(dir.file("two.animated"), "[Object]\nStates = a.b3d, b.b3d\nStateFunction = section\n");
+    ViewerWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    openAndSettle(window, dir.file("two.animated"));
+    window.statePanel()->sectionBox()->setValue(1);
+    test::writeBytes(dir.file("b.b3d"), test::frontQuad(0) + test::frontQuad(1));
+    ASSERT_TRUE(test::waitUntil([&] { return window.view()->scene()->faces.size() == 3; }));
+    const Scene& scene = *window.view()->scene();
+    EXPECT_TRUE(scene.faces[0].hidden);
+    EXPECT_FALSE(scene.faces[1].hidden);
+    EXPECT_FALSE(scene.faces[2].hidden);
 }
 
 // train.dat of three cars of 20 m, the first a motor car.
