@@ -33,9 +33,10 @@ struct Merged {
     };
     ObjectFile object;
     std::vector<Tag> tags;
+    std::vector<std::string> sources;  // per mesh: the file it comes from
     std::vector<SceneInstance> instances;
 
-    void addStatic(const ObjectFile& file, const Placement& placement)
+    void addStatic(const ObjectFile& file, const std::string& source, const Placement& placement)
     {
         for (ObjectMesh mesh : file.meshes) {
             for (Point3& v : mesh.vertices) {
@@ -50,6 +51,7 @@ struct Merged {
             }
             object.meshes.push_back(std::move(mesh));
             tags.push_back({});
+            sources.push_back(source);
         }
     }
 
@@ -65,17 +67,18 @@ struct Merged {
                 for (const ObjectMesh& mesh : part.states[s].object->meshes) {
                     object.meshes.push_back(mesh);
                     tags.push_back({instance, int(p), int(s)});
+                    sources.push_back(part.states[s].path);
                 }
             }
         }
     }
 
-    void add(const LoadedObject& loaded, int car, const Placement& placement)
+    void add(const LoadedObject& loaded, const std::string& source, int car, const Placement& placement)
     {
         if (loaded.animated)
             addAnimated(loaded.animated, car, placement);
         else if (loaded.object)
-            addStatic(*loaded.object, placement);
+            addStatic(*loaded.object, source, placement);
     }
 };
 
@@ -139,7 +142,7 @@ void addTrain(const QString& folderPath, ObjectLibrary& library, Merged& merged,
     const auto place = [&](const TrainObjectReference& ref, int car, double z, bool reversed) {
         if (ref.path.empty())
             return;
-        merged.add(library.load(ref.path), car, Placement{QVector3D(0, 0, float(z)), reversed});
+        merged.add(library.load(ref.path), ref.path, car, Placement{QVector3D(0, 0, float(z)), reversed});
     };
     for (std::size_t i = 0; i < train.cars.size(); ++i) {
         const TrainCar& car = train.cars[i];
@@ -201,8 +204,22 @@ PendingScene startAnimatedScene(const QString& path, PictureCache& cache, const 
     nameLibraryProblems(library, QDir(folder), named);
 
     PendingScene pending = startSceneOf(merged.object, cache, budget);
+    // Each picture's problems go under the file whose Load line names it.
+    const QDir dir(folder);
+    for (PendingScene::Picture& picture : pending.pictures) {
+        const std::string path = picture.path.toStdString();
+        for (std::size_t m = 0; m < merged.object.meshes.size(); ++m) {
+            const ObjectMesh& mesh = merged.object.meshes[m];
+            if (!merged.sources[m].empty() && (mesh.texturePath == path || mesh.nightTexturePath == path)) {
+                picture.file = dir.relativeFilePath(QString::fromStdString(merged.sources[m]));
+                break;
+            }
+        }
+    }
     Scene& scene = *pending.scene;
     scene.instances = std::move(merged.instances);
+    // Pictures the cache held already may have added theirs.
+    named.namedProblems.insert(named.namedProblems.end(), scene.namedProblems.begin(), scene.namedProblems.end());
     scene.namedProblems = std::move(named.namedProblems);
     scene.namedFiles = std::move(named.namedFiles);
     scene.cars = std::move(named.cars);

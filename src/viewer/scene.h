@@ -198,6 +198,9 @@ struct PendingScene {
         std::string name;
         int line = 0;
         std::optional<ObjectColor> transparent;
+        // The file whose Load line names it, when not the file shown (a state object of an
+        // animated object, a car's object): its problems are listed under that name.
+        QString file;
     };
     std::vector<Picture> pictures;
     bool complete = false;  // every picture is in the scene already

@@ -63,7 +63,8 @@ Range rangeOf(const SceneFace& face, int axis)
 TEST(AnimatedView, TheSectionFromThePanelSwitchesStatesAndFilesNamedListTheirProblems)
 {
     ScratchDir dir;
-    test::writeBytes(dir.file("red.b3d"), test::frontQuad(0) + "Color 255,0,0\n");
+    test::writeBytes(dir.file("bad.png"), "not a picture at all");
+    test::writeBytes(dir.file("red.b3d"), test::frontQuad(0, "bad.png") + "Color 255,0,0\n");  // Load on line 8
     test::writeBytes(dir.file("green.b3d"), test::frontQuad(0) + "Color 0,255,0\nBogus 1\n");  // line 8
     test::writeBytes(dir.file("signal.animated"), "[Object]\n"
                                                   "States = red.b3d, green.b3d\n"
@@ -100,10 +101,12 @@ TEST(AnimatedView, TheSectionFromThePanelSwitchesStatesAndFilesNamedListTheirPro
     EXPECT_EQ(centrePixel(window), BackgroundColor);
 
     const QStringList problems = listed(window);
-    ASSERT_EQ(problems.size(), 2) << problems.join("\n").toStdString();
+    ASSERT_EQ(problems.size(), 3) << problems.join("\n").toStdString();
     EXPECT_TRUE(problems[0].startsWith("Line 4: ")) << problems[0].toStdString();
     EXPECT_TRUE(problems[1].startsWith("green.b3d, line 8: ")) << problems[1].toStdString();
-    EXPECT_TRUE(window.statusText().endsWith("2 problems (listed below)")) << window.statusText().toStdString();
+    EXPECT_TRUE(problems[2].startsWith("red.b3d, line 8: Cannot load the texture \"bad.png\""))
+        << problems[2].toStdString();
+    EXPECT_TRUE(window.statusText().endsWith("3 problems (listed below)")) << window.statusText().toStdString();
 }
 
 TEST(AnimatedView, TheClockTurnsAPartAsTimeRunsAndBackToRestUndoesIt)
