@@ -4,7 +4,10 @@
 #include "viewer/viewwidget.h"
 #include "viewerfixtures.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QDropEvent>
 #include <QListWidget>
 #include <QMimeData>
@@ -171,6 +174,52 @@ TEST(AnimatedView, TheClockTurnsAPartAsTimeRunsAndBackToRestUndoesIt)
     panel.resetToRest();
     EXPECT_EQ(panel.state().time, 0);
     expectSpan(2, 1);
+}
+
+// Each control sets what the scripts read, in their units; a plugin variable keeps its value
+// while another index is shown.
+TEST(StatePanelTest, ControlsSetTheStateTheScriptsRead)
+{
+    StatePanel panel;
+    int changes = 0;
+    QObject::connect(&panel, &StatePanel::changed, [&](double elapsed) {
+        EXPECT_EQ(elapsed, 0);
+        ++changes;
+    });
+    panel.speedBox()->setValue(36);
+    panel.accelerationBox()->setValue(-1.5);
+    panel.leftDoorsBox()->setValue(0.5);
+    panel.rightDoorsTargetBox()->setChecked(true);
+    panel.reverserBox()->setCurrentIndex(0);
+    panel.powerNotchBox()->setValue(3);
+    panel.brakeNotchBox()->setValue(2);
+    panel.trackDistanceBox()->setValue(-120);
+    panel.pluginIndexBox()->setValue(271);
+    panel.pluginValueBox()->setValue(4);
+    const TrainState& s = panel.state();
+    EXPECT_DOUBLE_EQ(s.speed, 10);  // 36 km/h
+    EXPECT_DOUBLE_EQ(s.acceleration, -1.5);
+    EXPECT_DOUBLE_EQ(s.leftDoors, 0.5);
+    EXPECT_FALSE(s.leftDoorsTarget);
+    EXPECT_TRUE(s.rightDoorsTarget);
+    EXPECT_EQ(s.reverser, -1);
+    EXPECT_EQ(s.powerNotch, 3);
+    EXPECT_EQ(s.brakeNotch, 2);
+    EXPECT_DOUBLE_EQ(s.trackDistance, -120);
+    EXPECT_EQ(s.pluginState.at(271), 4);
+    EXPECT_EQ(changes, 9);  // choosing the plugin index alone changes nothing
+
+    panel.pluginIndexBox()->setValue(5);
+    EXPECT_EQ(panel.pluginValueBox()->value(), 0);
+    EXPECT_EQ(s.pluginState.at(271), 4);
+    panel.pluginIndexBox()->setValue(271);
+    EXPECT_EQ(panel.pluginValueBox()->value(), 4);
+
+    panel.resetToRest();
+    EXPECT_EQ(s.speed, 0);
+    EXPECT_EQ(s.reverser, 0);
+    EXPECT_TRUE(s.pluginState.empty());
+    EXPECT_EQ(panel.speedBox()->value(), 0);
 }
 
 // A state object that changes is read again, as a plain object is, and shown as the panel stands.
