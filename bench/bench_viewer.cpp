@@ -10,8 +10,13 @@
 // and the page faults of a cold load; beside them, decoding the 41 pictures alone and preparing
 // them alone, the two parts of the pictures' step. And an object naming one 1 KB run-length-
 // encoded 8192 x 8192 bitmap with 32 transparent colours: its time and the process's peak memory.
+// A frame's animation of a 6-car train, each car an animated object of 16 parts (doors sliding
+// by the door state, wheels turning with time and speed, a pantograph, signs switching state by
+// the plugin state, a texture-shifted destination blind): every function evaluated and every
+// animated face placed again, without drawing.
 #include "formats/objectfiles.h"
 #include "core/bodygenerator.h"
+#include "viewer/animatedscene.h"
 #include "viewer/orbitcamera.h"
 #include "viewer/scene.h"
 #include "viewer/scenerenderer.h"
@@ -401,6 +406,70 @@ void BM_OneBitmapWith32TransparentColours(benchmark::State& state)
     state.counters["file_bytes"] = double(bytes.size() + text.size());
 }
 
+// A ring of segments quads around the x axis, radius r, from x0 to x0 + width: a wheel.
+std::string ringObject(int segments, double r, double width)
+{
+    std::ostringstream out;
+    out << "[MeshBuilder]\n";
+    for (int i = 0; i < segments; ++i) {
+        const double a = 2 * std::numbers::pi * i / segments;
+        out << "Vertex 0, " << r * std::cos(a) << ", " << r * std::sin(a) << "\n";
+        out << "Vertex " << width << ", " << r * std::cos(a) << ", " << r * std::sin(a) << "\n";
+    }
+    for (int i = 0; i < segments; ++i) {
+        const int j = (i + 1) % segments;
+        out << "Face " << 2 * i << ", " << 2 * j << ", " << 2 * j + 1 << ", " << 2 * i + 1 << "\n";
+    }
+    return out.str();
+}
+
+void BM_SixCarTrainAnimationFrame(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const std::string& text) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+            throw std::runtime_error("cannot write " + name.toStdString());
+    };
+    write("wheel.b3d", ringObject(24, 0.43, 0.14));
+    write("door.b3d", ringObject(12, 0.9, 1.3));
+    write("sign.b3d", ringObject(8, 0.3, 1));
+    std::ostringstream animated;
+    for (int w = 0; w < 8; ++w)
+        animated << "[Object]\nStates = wheel.b3d\nPosition = " << (w % 2 ? 0.7 : -0.85) << ", 0.43, "
+                 << (w / 2) * 4 - 6 << "\nRotateXFunction = value + delta * speed / 0.43\n";
+    for (int d = 0; d < 4; ++d)
+        animated << "[Object]\nStates = door.b3d\nPosition = " << (d % 2 ? 1.4 : -1.4) << ", 1.5, " << d * 5 - 7
+                 << "\nTranslateZFunction = " << (d % 2 ? "rightDoors" : "leftDoors") << " * 0.6\n";
+    animated << "[Object]\nStates = sign.b3d, sign.b3d, door.b3d\nStateFunction = pluginState[20] + if[carNumber == 0, 1, 0]\n"
+                "[Object]\nStates = sign.b3d\nTextureShiftXFunction = mod[time * 0.1, 1]\n"
+                "[Object]\nStates = door.b3d\nPosition = 0, 3.8, 0\nRotateXFunction = if[pluginState[22] > 0, 0.4, 0]\n"
+                "RotateXDamping = 2, 0.7\n"
+                "[Object]\nStates = wheel.b3d\nRotateYFunction = time * 0.3\nScaleXFunction = 1 + 0.1 * sin[time]\n";
+    write("car.animated", animated.str());
+    write("train.dat", "OPENBVE\n#CAR\n40\n3\n30\n3\n20\n1\n");
+    std::ostringstream cfg;
+    for (int c = 0; c < 6; ++c)
+        cfg << "[Car" << c << "]\nObject = car.animated\nLength = 20\n" << (c == 5 ? "Reversed = true\n" : "");
+    write("extensions.cfg", cfg.str());
+
+    PictureCache cache;
+    const PendingScene pending = startAnimatedScene(dir.path(), cache);
+    SceneAnimator animator(std::make_shared<Scene>(*pending.scene));
+    TrainState train;
+    train.speed = 20;
+    train.leftDoors = 0.5;
+    train.pluginState[20] = 1;
+    train.pluginState[22] = 1;
+    for (auto _ : state) {
+        train.time += 1.0 / 60;
+        animator.update(train, 1.0 / 60);
+        benchmark::DoNotOptimize(animator.scene()->faces.front().corners.front());
+    }
+    state.counters["instances"] = double(animator.instances().size());
+    state.counters["animated_faces"] = double(animator.scene()->animatedFaces.size());
+}
+
 #define FRAME_BENCHMARK(name) \
     BENCHMARK(name)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()
 FRAME_BENCHMARK(BM_BodyFirstView);
@@ -412,6 +481,7 @@ BENCHMARK(BM_FortyOnePicturesColdLoadToFirstFrame)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_FortyOnePicturesReloadToFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_FortyOnePicturesDecodeOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_FortyOnePicturesPrepareOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SixCarTrainAnimationFrame)->Unit(benchmark::kMillisecond);
 // Run alone for its peak memory: --benchmark_filter=BM_OneBitmap
 BENCHMARK(BM_OneBitmapWith32TransparentColours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

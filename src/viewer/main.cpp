@@ -145,7 +145,10 @@ int main(int argc, char** argv)
                                                      "file. Exits with 1 when any error was found."));
     parser.addOption(checkOption);
     parser.addPositionalArgument(
-        "file", QCoreApplication::translate("main", "The object files to show together (%1).").arg(formatNames()),
+        "file", QCoreApplication::translate("main", "The object files to show together (%1, or "
+                                                   "animated objects), or a train: its folder, train.dat, "
+                                                   "extensions.cfg or train.xml.")
+                    .arg(formatNames()),
         "[FILE...]");
     // Help, version and wrong use are answered before the window's application object exists,
     // which would connect to the display; the toolkit's own options are set aside for it.

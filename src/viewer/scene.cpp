@@ -510,11 +510,16 @@ void addPictureProblems(Scene& scene, const std::vector<PendingScene::Picture>& 
         }
         if (!t.said.empty() && t.kind != PictureTrouble::Kind::None)
             why += " (its decoder said: " + t.said + ")";
+        std::optional<ObjectProblem> problem;
         if (!why.empty())
-            scene.problems.push_back({pictures[i].line, cannotLoad(name, why)});
+            problem = ObjectProblem{pictures[i].line, cannotLoad(name, why)};
         else if (!t.said.empty())
-            scene.problems.push_back({pictures[i].line, "The texture \"" + name + "\" loaded, but its decoder said: " + t.said,
-                                      ProblemSeverity::Warning});
+            problem = ObjectProblem{pictures[i].line, "The texture \"" + name + "\" loaded, but its decoder said: " + t.said,
+                                    ProblemSeverity::Warning};
+        if (problem && pictures[i].file.isEmpty())
+            scene.problems.push_back(std::move(*problem));
+        else if (problem)
+            scene.namedProblems.push_back({pictures[i].file, std::move(*problem)});
     }
     std::stable_sort(scene.problems.begin(), scene.problems.end(),
                      [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
@@ -623,7 +628,11 @@ std::size_t PictureCache::size() const
 
 PendingScene startScene(const QString& fileName, PictureCache& cache, const PictureBudget& budget)
 {
-    const ObjectFile object = readObjectFile(fileName.toStdString());
+    return startSceneOf(readObjectFile(fileName.toStdString()), cache, budget);
+}
+
+PendingScene startSceneOf(const ObjectFile& object, PictureCache& cache, const PictureBudget& budget)
+{
     PendingScene pending;
     pending.budget = budget;
     pending.scene = std::make_shared<Scene>(geometryOf(object, pending.pictures));

@@ -51,6 +51,47 @@ struct SceneFace {
     // distance to the first corner, as the simulator measures it.
     int glowHalfDistance = 0;
     GlowAttenuation glowAttenuation = GlowAttenuation::DivideExponent4;
+    // A face of an animated object's state that is not shown just now: not drawn.
+    bool hidden = false;
+};
+
+// Where an object stands in the scene: moved by offset, and first turned round (x and z
+// negated, as a reversed car) when reversed.
+struct Placement {
+    QVector3D offset;
+    bool reversed = false;
+    QVector3D point(QVector3D p) const { return turned(p) + offset; }
+    QVector3D turned(QVector3D v) const { return reversed ? QVector3D(-v.x(), v.y(), -v.z()) : v; }
+};
+
+struct AnimatedObjectFile;
+
+// An animated object shown in the scene, with the car whose state its scripts read.
+struct SceneInstance {
+    std::shared_ptr<const AnimatedObjectFile> file;
+    int car = 0;
+    Placement placement;
+};
+
+// A face of one state of one part of an instance, with where it rests in its state object's own
+// coordinates: each frame its world corners are made again from these by the part's pose.
+struct AnimatedSceneFace {
+    std::size_t face = 0;  // into Scene::faces
+    int instance = 0;      // into Scene::instances
+    int part = 0;
+    int state = 0;
+    QList<QVector3D> restCorners;
+    // The same by position: summed in this order for the centre, so that two faces over the same
+    // corners (a panel written once for each side) get exactly the same one.
+    QList<QVector3D> sortedRestCorners;
+    QList<QVector3D> restNormals;
+    QList<QVector2D> restTexCoords;
+};
+
+// A problem of a file the shown one names (a state object, a car's object, extensions.cfg).
+struct NamedProblem {
+    QString file;  // as the list names it
+    ObjectProblem problem;
 };
 
 class TextureLevels;
@@ -75,6 +116,13 @@ struct Scene {
     std::vector<std::string> missingPictures;
     // The meshes of the object (sections of the file), with or without faces.
     std::size_t meshes = 0;
+    // Animated objects and trains: what moves, the problems of the files named, those files
+    // (watched as the pictures are), and one line per car of a train, from the front.
+    std::vector<SceneInstance> instances;
+    std::vector<AnimatedSceneFace> animatedFaces;
+    std::vector<NamedProblem> namedProblems;
+    std::vector<QString> namedFiles;
+    std::vector<QString> cars;
 
     QVector3D center() const { return (boundsMin + boundsMax) / 2; }
     // Half the diagonal of the bounds: a sphere around center() holding every corner.
@@ -150,6 +198,9 @@ struct PendingScene {
         std::string name;
         int line = 0;
         std::optional<ObjectColor> transparent;
+        // The file whose Load line names it, when not the file shown (a state object of an
+        // animated object, a car's object): its problems are listed under that name.
+        QString file;
     };
     std::vector<Picture> pictures;
     bool complete = false;  // every picture is in the scene already
@@ -158,6 +209,9 @@ struct PendingScene {
 
 // Step one (fast: reads the object, looks pictures up): fails as loadScene fails.
 PendingScene startScene(const QString& fileName, PictureCache& cache, const PictureBudget& budget = {});
+
+// Step one for an object already read (the merged states of an animated object or a train).
+PendingScene startSceneOf(const ObjectFile& object, PictureCache& cache, const PictureBudget& budget = {});
 
 // Step two, on any thread: the scene with every picture made ready (from the cache or decoded
 // and prepared, several at once) and every picture that failed among its problems.

@@ -199,7 +199,7 @@ void SceneRenderer::Impl::chooseLevel(Style& style, const TextureLevels& levels,
 void SceneRenderer::Impl::addFace(const SceneFace& face, const Scene& scene, const CameraView& view, QSize size,
                                   float nearest, const RenderOptions& options)
 {
-    if (face.normal.isNull() || face.corners.size() < 3)
+    if (face.hidden || face.normal.isNull() || face.corners.size() < 3)
         return;
     const bool back = QVector3D::dotProduct(face.normal, view.eye - face.corners.front()) <= 0;
     const bool warning = back && !face.twoSided;

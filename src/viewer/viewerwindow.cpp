@@ -7,7 +7,9 @@
 #include "desktop/responsivewait.h"
 #include "formats/registry.h"
 #include "pictures/metafile_process.h"
+#include "viewer/animatedscene.h"
 #include "viewer/scene.h"
+#include "viewer/statepanel.h"
 #include "viewer/viewwidget.h"
 
 #include <QAction>
@@ -49,7 +51,8 @@ QString counted(std::size_t n, const QString& one, const QString& many)
 }
 
 // Several local files dragged together (the window's single-file drop takes one): they open
-// together, as when named together on the command line. Anything else passes on.
+// together, as when named together on the command line. A train's folder (one holding a
+// train.dat) dragged alone opens its train. Anything else passes on.
 class SeveralFilesDrop final : public QObject {
 public:
     SeveralFilesDrop(QWidget& window, std::function<void(const QStringList&)> onDrop)
@@ -63,15 +66,20 @@ public:
         if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
             return false;
         auto* drop = static_cast<QDropEvent*>(event);
-        if (drop->mimeData() == nullptr || drop->mimeData()->urls().size() < 2)
+        if (drop->mimeData() == nullptr || drop->mimeData()->urls().isEmpty())
             return false;
+        const QList<QUrl> urls = drop->mimeData()->urls();
         QStringList files;
-        for (const QUrl& url : drop->mimeData()->urls()) {
+        for (const QUrl& url : urls) {
             const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
-            if (path.isEmpty() || QFileInfo(path).isDir())
+            const bool trainFolder = urls.size() == 1 && !path.isEmpty() && QFileInfo(path).isDir() &&
+                                     isAnimatedOrTrain(path);
+            if (path.isEmpty() || (QFileInfo(path).isDir() && !trainFolder))
                 return false;
             files << path;
         }
+        if (files.size() == 1 && !QFileInfo(files.front()).isDir())
+            return false;
         // Copy or link, never move: a move would let the source delete the files.
         if (drop->possibleActions() & Qt::CopyAction)
             drop->setDropAction(Qt::CopyAction);
@@ -147,7 +155,8 @@ QStringList objectFileFilters()
 {
     return {ViewerWindow::tr("%1 objects (%2)")
                 .arg(QString::fromStdString(objectFormatNames(" and ")), QString::fromStdString(objectFilePatterns())),
-            ViewerWindow::tr("All files (*)")};
+            ViewerWindow::tr("Animated objects (*.animated)"),
+            ViewerWindow::tr("Trains (train.dat extensions.cfg train.xml)"), ViewerWindow::tr("All files (*)")};
 }
 
 }  // namespace
@@ -187,6 +196,18 @@ ViewerWindow::ViewerWindow(QWidget* parent)
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
+    panel_ = new StatePanel(this);
+    addDockWidget(Qt::RightDockWidgetArea, panel_);
+    panel_->hide();
+    connect(panel_, &StatePanel::changed, this, [this](double elapsed) { guarded([&] { animate(elapsed); }); });
+    connect(panel_, &StatePanel::wentToRest, this, [this] {
+        guarded([&] {
+            if (animator_) {
+                animator_->reset(panel_->state());
+                view_->sceneMoved();
+            }
+        });
+    });
     createActions();
     // A widget, not a message: menus clear the status bar's message when their hints go.
     status_ = new QLabel(this);
@@ -234,6 +255,10 @@ void ViewerWindow::createActions()
     nightAction_->setCheckable(true);
     nightAction_->setShortcut(Qt::Key_N);
     connect(nightAction_, &QAction::toggled, this, [this](bool on) { guarded([&] { view_->setNight(on); }); });
+    QAction* stateAction = panel_->toggleViewAction();
+    stateAction->setText(tr("&Train and route state"));
+    stateAction->setShortcut(Qt::Key_T);
+    viewMenu->addAction(stateAction);
     createNavigationActions(viewMenu);
 }
 
@@ -269,6 +294,9 @@ void ViewerWindow::openFile(const QString& fileName) { openFiles({fileName}); }
 void ViewerWindow::openFiles(const QStringList& fileNames)
 {
     shown_.clear();
+    animator_.reset();
+    // What is opened is first shown at rest.
+    panel_->resetToRest();
     QStringList titles;
     for (const QString& name : fileNames) {
         const QString absolute = QFileInfo(name).absoluteFilePath();
@@ -337,6 +365,12 @@ void ViewerWindow::showProblems()
             problems_->addItem(several ? tr("%1, line %2: %3").arg(name).arg(p.line).arg(message)
                                        : tr("Line %1: %2").arg(p.line).arg(message));
         }
+        for (const NamedProblem& p : shown->scene->namedProblems) {
+            if (count++ >= MaxListedProblems)
+                continue;
+            problems_->addItem(
+                tr("%1, line %2: %3").arg(p.file).arg(p.problem.line).arg(QString::fromStdString(p.problem.message)));
+        }
     }
     if (count > MaxListedProblems)
         problems_->addItem(tr("... and %1 more").arg(count - MaxListedProblems));
@@ -361,7 +395,7 @@ QString ViewerWindow::composeStatus() const
         }
         names << name;
         faces += shown->scene ? shown->scene->faces.size() : 0;
-        problems += shown->scene ? shown->scene->problems.size() : 0;
+        problems += shown->scene ? shown->scene->problems.size() + shown->scene->namedProblems.size() : 0;
         reloadedAt = std::max(reloadedAt, shown->reloadedAt);
     }
     if (names.isEmpty())
@@ -392,6 +426,15 @@ void ViewerWindow::showScene(bool keepCamera)
         bool bounded = false;
         for (const Scene* scene : scenes) {
             const int offset = int(all->textures.size());
+            const std::size_t faceOffset = all->faces.size();
+            const int instanceOffset = int(all->instances.size());
+            all->instances.insert(all->instances.end(), scene->instances.begin(), scene->instances.end());
+            for (AnimatedSceneFace animated : scene->animatedFaces) {
+                animated.face += faceOffset;
+                animated.instance += instanceOffset;
+                all->animatedFaces.push_back(std::move(animated));
+            }
+            all->cars.insert(all->cars.end(), scene->cars.begin(), scene->cars.end());
             for (SceneFace face : scene->faces) {
                 face.texture = face.texture >= 0 ? face.texture + offset : -1;
                 face.nightTexture = face.nightTexture >= 0 ? face.nightTexture + offset : -1;
@@ -419,6 +462,17 @@ void ViewerWindow::showScene(bool keepCamera)
         }
         combined = std::move(all);
     }
+    // What moves gets a scene of its own to move, started as the panel stands.
+    animator_.reset();
+    if (combined && !combined->instances.empty()) {
+        auto moving = std::make_shared<Scene>(*combined);
+        animator_ = std::make_unique<SceneAnimator>(moving);
+        animator_->update(panel_->state(), 0);
+        combined = std::move(moving);
+        if (!keepCamera)
+            panel_->show();
+    }
+    panel_->setCars(combined ? QStringList(combined->cars.begin(), combined->cars.end()) : QStringList());
     showProblems();
     showStatus(composeStatus());
     const auto failedOrWaiting = std::find_if(shown_.begin(), shown_.end(),
@@ -453,7 +507,8 @@ void ViewerWindow::readAside(Shown& shown, bool keepCamera)
         read = runAside<ObjectRead>([fileName = shown.fileName, cache] {
             ObjectRead result;
             try {
-                result.pending = startScene(fileName, *cache);
+                result.pending = isAnimatedOrTrain(fileName) ? startAnimatedScene(fileName, *cache)
+                                                             : startScene(fileName, *cache);
             } catch (...) {
                 // Nothing may leave a worker thread; the window hears of it as of a read of its own.
                 result.failure = std::current_exception();
@@ -505,8 +560,11 @@ void ViewerWindow::showRead(Shown& shown, bool keepCamera, const PendingScene& p
     shown.reloadedAt = keepCamera ? QTime::currentTime().toString("HH:mm:ss") : QString();
     shown.scene = pending.scene;
     QStringList watched;
-    if (!shown.stream)
+    if (!shown.stream && !QFileInfo(shown.fileName).isDir())
         watched << shown.fileName;
+    for (const QString& named : pending.scene->namedFiles)
+        if (!watched.contains(named))
+            watched << named;
     for (const QString& picture : pending.scene->texturePaths)
         watched << picture;
     // Pictures not found are looked for again when they appear, relative to the object's folder.
@@ -536,6 +594,14 @@ void ViewerWindow::showRead(Shown& shown, bool keepCamera, const PendingScene& p
         }));
     }
     showScene(keepCamera);
+}
+
+void ViewerWindow::animate(double elapsed)
+{
+    if (!animator_)
+        return;
+    animator_->update(panel_->state(), elapsed);
+    view_->sceneMoved();
 }
 
 void ViewerWindow::picturesArrived(Shown& shown, int generation, std::shared_ptr<Scene> scene)

@@ -9,6 +9,10 @@
 // Pictures are decoded and prepared off the GUI thread; until they arrive their faces are drawn
 // untextured. An object file that is a pipe or a device is read off the GUI thread too, since it
 // may keep the read waiting until the file layer's deadline: the window goes on meanwhile.
+//
+// An animated object, or a train (its folder, train.dat, extensions.cfg or train.xml), is shown
+// at rest first; the state panel's clock and values then move it, every animated face placed
+// again at each change.
 
 #include "desktop/dialogs.h"
 #include "viewer/filewatch.h"
@@ -29,6 +33,8 @@ class QMenu;
 namespace morvel {
 
 struct Scene;
+class SceneAnimator;
+class StatePanel;
 class ViewWidget;
 class Error;
 
@@ -63,6 +69,9 @@ public:
     QAction* openAction() const { return openAction_; }
     QAction* backFacesAction() const { return backFacesAction_; }
     QAction* walkAction() const { return walkAction_; }
+    StatePanel* statePanel() const { return panel_; }
+    // What moves the animated objects shown; null when nothing shown moves.
+    const SceneAnimator* animator() const { return animator_.get(); }
     // What the status line says about the file shown. A menu's hints cover it only while the
     // mouse is on them.
     QString statusText() const;
@@ -83,6 +92,7 @@ private:
     void showScene(bool keepCamera);
     void showProblems();
     QString composeStatus() const;
+    void animate(double elapsed);
 
     ViewWidget* view_ = nullptr;
     QListWidget* problems_ = nullptr;
@@ -91,6 +101,8 @@ private:
     QAction* walkAction_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* walkHint_ = nullptr;
+    StatePanel* panel_ = nullptr;
+    std::unique_ptr<SceneAnimator> animator_;
     QAction* nightAction_ = nullptr;
     FileDialog openDialog_{FileDialogKind::Open};
     std::shared_ptr<PictureCache> cache_ = std::make_shared<PictureCache>();

@@ -33,6 +33,8 @@ public:
     // long as it was ever framed on faces; otherwise it frames the scene.
     void setScene(std::shared_ptr<const Scene> scene, bool keepCamera);
     const Scene* scene() const { return scene_.get(); }
+    // The scene's faces moved (an animation): drawn again, the camera left as it is.
+    void sceneMoved() { redraw(); }
 
     // The text shown when there is no scene or the scene has no faces.
     void setPlaceholder(const QString& text);

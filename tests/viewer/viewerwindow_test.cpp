@@ -108,7 +108,9 @@ TEST(ViewerWindow, FileOpenShowsTheObjectAndListsItsProblemsByLine)
 
     ASSERT_EQ(host.fileRequests.size(), 1u);
     EXPECT_EQ(host.fileRequests[0].kind, FileDialogKind::Open);
-    EXPECT_EQ(host.fileRequests[0].filters, (QStringList{"B3D, CSV, X and OBJ objects (*.b3d *.csv *.x *.obj)", "All files (*)"}));
+    EXPECT_EQ(host.fileRequests[0].filters,
+              (QStringList{"B3D, CSV, X and OBJ objects (*.b3d *.csv *.x *.obj)", "Animated objects (*.animated)",
+                           "Trains (train.dat extensions.cfg train.xml)", "All files (*)"}));
     EXPECT_EQ(window.windowTitle(), "odd.b3d - Morvel Viewer");
     EXPECT_EQ(faces(window), 1u);
     const QStringList problems = listed(window);
@@ -170,8 +172,9 @@ TEST(ViewerWindow, TheTitleNamesTheFileWhoseModelIsShownWithItsProblems)
         {"missing.b3d", 0, 0, "Cannot read missing.b3d: File not found"},
         {"broken.b3d", 0, 1, "broken.b3d: 0 faces, 1 problem (listed below)"},
         {"empty.b3d", 0, 0, "empty.b3d: 0 faces"},
-        // One clear message for a file that no format reads, never an empty model.
-        {"bogie.animated", 0, 0, "Cannot read bogie.animated: This is an animated object: not read yet"},
+        // An animated object whose only state is missing: shown empty, and why.
+        {"bogie.animated", 0, 1, "bogie.animated: 0 faces, 1 problem (listed below)"},
+        {"missing.animated", 0, 0, "Cannot read missing.animated: File not found"},
     };
     ViewerWindow window;
     window.show();
