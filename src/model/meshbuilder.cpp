@@ -37,12 +37,7 @@ Point3 rotated(const Point3& p, const Point3& axis, double cosine, double sine)
 
 void MeshBuilder::problem(std::string message, ProblemSeverity severity)
 {
-    if (object_.problems.size() < kMaxListedProblems)
-        object_.problems.push_back({line_, std::move(message), severity});
-    else if (severity == ProblemSeverity::Error)
-        ++unlistedErrors_;
-    else
-        ++unlistedWarnings_;
+    unlisted_.list(object_.problems, {line_, std::move(message), severity});
 }
 
 bool MeshBuilder::spend(std::size_t n)
@@ -303,35 +298,11 @@ void MeshBuilder::setEmissiveColor(bool all, const ObjectColor& c)
 ObjectFile MeshBuilder::finish()
 {
     dropEmptyImplicitMesh();
-    // Faces on vertices that transformations sent beyond any sensible distance (or to infinity)
-    // cannot be drawn; they are left out, with a problem on their line.
-    const auto farAway = [](const Point3& p) {
-        return !(std::fabs(p.x) <= kFarAway && std::fabs(p.y) <= kFarAway && std::fabs(p.z) <= kFarAway);
-    };
-    for (ObjectMesh& m : object_.meshes) {
-        std::erase_if(m.faces, [&](const ObjectFace& f) {
-            for (std::size_t j = 0; j < f.indices.size(); ++j) {
-                if (farAway(m.vertices[static_cast<std::size_t>(f.indices[j])])) {
-                    line_ = f.line;
-                    problem("v" + std::to_string(j) + " lies too far away (beyond " +
-                            std::to_string(static_cast<long long>(kFarAway)) + " m) in a face");
-                    return true;
-                }
-            }
-            return false;
-        });
-        for (ObjectFace& f : m.faces)
-            for (Point3& n : f.normals)
-                if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z))
-                    n = {};
-    }
-    std::stable_sort(object_.problems.begin(), object_.problems.end(),
-                     [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
-    if (unlistedErrors_ + unlistedWarnings_ > 0)
-        object_.problems.push_back({object_.problems.back().line,
-                                    std::to_string(unlistedErrors_) + " more errors and " +
-                                        std::to_string(unlistedWarnings_) + " more warnings are not listed",
-                                    unlistedErrors_ > 0 ? ProblemSeverity::Error : ProblemSeverity::Warning});
+    dropFarFaces(object_.meshes, [&](int line, std::string message) {
+        line_ = line;
+        problem(std::move(message));
+    });
+    unlisted_.close(object_.problems);
     return std::move(object_);
 }
 

@@ -20,8 +20,6 @@ public:
     // Work one file may take, counted in lines, vertices and corners moved; the longest real
     // objects need a small fraction of it.
     static constexpr std::size_t kWorkBudget = std::size_t{1} << 24;
-    // Vertices farther out than this cannot be drawn sensibly; a face on one is left out.
-    static constexpr double kFarAway = 1e9;
 
     // The line that problems and new meshes and faces are given.
     void setLine(int line) { line_ = line; }
@@ -97,8 +95,7 @@ private:
     bool full_ = false;
     std::size_t work_ = kWorkBudget;
     bool stopped_ = false;
-    std::size_t unlistedErrors_ = 0;
-    std::size_t unlistedWarnings_ = 0;
+    UnlistedProblems unlisted_;
 };
 
 }  // namespace morvel

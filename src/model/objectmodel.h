@@ -6,6 +6,7 @@
 #include "core/point3.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,5 +88,23 @@ inline constexpr std::size_t kMaxObjectFaceCorners = std::size_t{1} << 20;
 inline constexpr int kMaxCylinderSides = 4096;
 inline constexpr std::size_t kMaxObjectMeshes = std::size_t{1} << 16;
 inline constexpr std::size_t kMaxListedProblems = 10000;
+// Vertices farther out than this cannot be drawn sensibly; a face on one is left out.
+inline constexpr double kFarAway = 1e9;
+
+// The problems a reader found past the first kMaxListedProblems: counted, not listed.
+struct UnlistedProblems {
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+
+    // Lists the problem, or counts it when the list is full.
+    void list(std::vector<ObjectProblem>& problems, ObjectProblem problem);
+    // Puts the problems in line order (those of one line as found) and, when any were counted, ends
+    // them with one that says how many of each.
+    void close(std::vector<ObjectProblem>& problems) const;
+};
+
+// Leaves out the faces on a vertex beyond kFarAway (where transformations sent it, or to
+// infinity), each told to problem with its line; normals that are not finite become (0, 0, 0).
+void dropFarFaces(std::vector<ObjectMesh>& meshes, const std::function<void(int line, std::string message)>& problem);
 
 }  // namespace morvel

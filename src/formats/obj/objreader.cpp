@@ -167,8 +167,6 @@ constexpr std::size_t kMaxMaterials = kMaxObjectMeshes;
 // Bytes of material libraries one object may have read (a library named on many lines is read
 // each time, as the simulator reads it).
 constexpr std::size_t kMaxLibraryBytes = std::size_t{1} << 27;
-// Vertices farther out than this cannot be drawn sensibly; a face on one is left out.
-constexpr double kFarAway = 1e9;
 
 // ---- vertices shared within a mesh -----------------------------------------------------------
 
@@ -280,12 +278,7 @@ private:
 
     void listProblem(std::string message, ProblemSeverity severity)
     {
-        if (object_.problems.size() < kMaxListedProblems)
-            object_.problems.push_back({line_, std::move(message), severity});
-        else if (severity == ProblemSeverity::Error)
-            ++unlistedErrors_;
-        else
-            ++unlistedWarnings_;
+        unlisted_.list(object_.problems, {line_, std::move(message), severity});
     }
 
     void warning(std::string message) { problem(std::move(message), ProblemSeverity::Warning); }
@@ -298,7 +291,7 @@ private:
         if (object_.problems.size() < kMaxListedProblems)
             warning(message());
         else
-            ++unlistedWarnings_;
+            ++unlisted_.warnings;
     }
 
     [[noreturn]] void giveUp(const std::string& reason)
@@ -794,40 +787,19 @@ private:
 
     void dropFarFaces()
     {
-        const auto farAway = [](const Point3& p) {
-            return !(std::fabs(p.x) <= kFarAway && std::fabs(p.y) <= kFarAway && std::fabs(p.z) <= kFarAway);
-        };
-        for (ObjectMesh& m : object_.meshes) {
-            std::erase_if(m.faces, [&](const ObjectFace& f) {
-                for (std::size_t j = 0; j < f.indices.size(); ++j) {
-                    if (farAway(m.vertices[static_cast<std::size_t>(f.indices[j])])) {
-                        line_ = f.line;
-                        problem("v" + std::to_string(j) + " lies too far away (beyond " +
-                                std::to_string(static_cast<long long>(kFarAway)) + " m) in a face");
-                        return true;
-                    }
-                }
-                return false;
-            });
-            for (ObjectFace& f : m.faces)
-                for (Point3& n : f.normals)
-                    if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z))
-                        n = {};
+        morvel::dropFarFaces(object_.meshes, [&](int line, std::string message) {
+            line_ = line;
+            problem(std::move(message));
+        });
+        for (ObjectMesh& m : object_.meshes)
             for (auto& coord : m.texCoords)
                 if (coord && (!std::isfinite(coord->u) || !std::isfinite(coord->v)))
                     coord = TextureCoord{};
-        }
     }
 
     void finish()
     {
-        std::stable_sort(object_.problems.begin(), object_.problems.end(),
-                         [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
-        if (unlistedErrors_ + unlistedWarnings_ > 0)
-            object_.problems.push_back({object_.problems.back().line,
-                                        std::to_string(unlistedErrors_) + " more errors and " +
-                                            std::to_string(unlistedWarnings_) + " more warnings are not listed",
-                                        unlistedErrors_ > 0 ? ProblemSeverity::Error : ProblemSeverity::Warning});
+        unlisted_.close(object_.problems);
     }
 
     const ReferencedFiles& files_;
@@ -859,8 +831,7 @@ private:
     std::size_t vertexCount_ = 0;
     std::size_t cornerCount_ = 0;
     bool full_ = false;
-    std::size_t unlistedErrors_ = 0;
-    std::size_t unlistedWarnings_ = 0;
+    UnlistedProblems unlisted_;
 };
 
 }  // namespace

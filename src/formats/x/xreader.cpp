@@ -126,25 +126,14 @@ public:
     void problem(std::size_t line, std::string message, ProblemSeverity severity)
     {
         const int at = binary_ ? 0 : static_cast<int>(line);
-        if (object_.problems.size() < kMaxListedProblems)
-            object_.problems.push_back({at, std::move(message), severity});
-        else if (severity == ProblemSeverity::Error)
-            ++unlistedErrors_;
-        else
-            ++unlistedWarnings_;
+        unlisted_.list(object_.problems, {at, std::move(message), severity});
     }
     std::string where(std::size_t at) const { return binary_ ? " (at byte " + std::to_string(at) + ")" : ""; }
 
     void finish()
     {
         buildMeshes();
-        std::stable_sort(object_.problems.begin(), object_.problems.end(),
-                         [](const ObjectProblem& a, const ObjectProblem& b) { return a.line < b.line; });
-        if (unlistedErrors_ + unlistedWarnings_ > 0)
-            object_.problems.push_back({object_.problems.empty() ? 0 : object_.problems.back().line,
-                                        std::to_string(unlistedErrors_) + " more errors and " +
-                                            std::to_string(unlistedWarnings_) + " more warnings are not listed",
-                                        unlistedErrors_ > 0 ? ProblemSeverity::Error : ProblemSeverity::Warning});
+        unlisted_.close(object_.problems);
     }
 
     // The simulator gave up: nothing of the file is loaded.
@@ -681,8 +670,7 @@ private:
     bool materialUsed_ = false;
     std::size_t corners_ = 0;
     std::size_t outputVertices_ = 0;
-    std::size_t unlistedErrors_ = 0;
-    std::size_t unlistedWarnings_ = 0;
+    UnlistedProblems unlisted_;
 };
 
 enum class Flavour { Text, Binary, CompressedText, CompressedBinary, Unknown };
