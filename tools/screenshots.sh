@@ -96,3 +96,13 @@ pids+=($!)
 viewer=$(window 'car.b3d - Morvel Viewer')
 sleep 1
 shoot "$viewer" "$repo/docs/viewer.png"
+
+# The example train: three example cars on turning wheel sets, with the clock and the train and
+# route state beside them; the left doors are opened on the panel, so the door lamps show.
+"$build/src/viewer/morvel-view" "$repo/docs/example-train" &
+pids+=($!)
+train=$(window 'example-train - Morvel Viewer')
+xdotool windowactivate --sync "$train"
+xdotool windowsize "$train" 1200 700
+sleep 1
+shoot "$train" "$repo/docs/viewer-train.png"
