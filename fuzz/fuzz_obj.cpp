@@ -6,6 +6,7 @@
 // keeps such faces; they draw nothing.)
 #include "core/error.h"
 #include "formats/obj/objreader.h"
+#include "fuzz_object.h"
 
 #include <cmath>
 #include <cstddef>
@@ -70,23 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const morvel::ObjectFace& face : mesh.faces) {
             if (face.normals.size() != face.indices.size())
                 __builtin_trap();
-            for (int index : face.indices) {
-                if (index < 0 || static_cast<std::size_t>(index) >= mesh.vertices.size())
-                    __builtin_trap();
-                const morvel::Point3& p = mesh.vertices[static_cast<std::size_t>(index)];
-                if (!(std::fabs(p.x) <= 1e9 && std::fabs(p.y) <= 1e9 && std::fabs(p.z) <= 1e9))
-                    __builtin_trap();
-            }
-            for (const morvel::Point3& n : face.normals)
-                if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z))
-                    __builtin_trap();
+            checkCorners(mesh, face);
         }
     }
-    if (vertices > morvel::kMaxObjectVertices || object.meshes.size() > morvel::kMaxObjectMeshes ||
-        object.problems.size() > morvel::kMaxListedProblems + 1)
+    if (vertices > morvel::kMaxObjectVertices || object.meshes.size() > morvel::kMaxObjectMeshes)
         __builtin_trap();
-    for (std::size_t i = 1; i < object.problems.size(); ++i)
-        if (object.problems[i].line < object.problems[i - 1].line)
-            __builtin_trap();
+    checkProblems(object);
     return 0;
 }

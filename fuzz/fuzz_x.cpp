@@ -3,6 +3,7 @@
 // normals, texture coordinates for every vertex; the object stays within its size limits.
 // Redirects are followed into one small X file, so that path is fuzzed too.
 #include "formats/x/xreader.h"
+#include "fuzz_object.h"
 
 #include <cmath>
 #include <cstddef>
@@ -54,11 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     __builtin_trap();
         }
     }
-    if (vertices > morvel::kMaxObjectFaceCorners || object.meshes.size() > morvel::kMaxObjectMeshes ||
-        object.problems.size() > morvel::kMaxListedProblems + 1)
+    if (vertices > morvel::kMaxObjectFaceCorners || object.meshes.size() > morvel::kMaxObjectMeshes)
         __builtin_trap();
-    for (std::size_t i = 1; i < object.problems.size(); ++i)
-        if (object.problems[i].line < object.problems[i - 1].line)
-            __builtin_trap();
+    checkProblems(object);
     return 0;
 }
