@@ -8,6 +8,7 @@
 // (utf8Line below). The letters that objects from elsewhere mostly use (ä ö ü ß é á ó ç) have the
 // same codes as in the Western code page. Bytes that do not decode become U+FFFD.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,27 @@ std::string decodeText(std::string_view bytes);
 // The lines of the text: each ends at CR LF, LF or a lone CR (none of them part of the line).
 // A line end at the very end does not start another line.
 std::vector<std::string_view> splitLines(std::string_view text);
+
+// The same lines one at a time, without holding them all: line(number, text) for each, numbered
+// from 1 (held at the largest int), until it returns false.
+template <typename Line>
+void forEachLine(std::string_view text, Line line)
+{
+    int number = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        if (number < 2147483647)
+            ++number;
+        if (!line(number, text.substr(start, end - start)))
+            return;
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+}
 
 // True when text is well-formed UTF-8: no overlong forms, no UTF-16 surrogates, nothing above
 // U+10FFFF.

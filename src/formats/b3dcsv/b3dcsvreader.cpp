@@ -142,19 +142,12 @@ public:
     // Line by line as splitLines() cuts them, without holding them all.
     void read(std::string_view text)
     {
-        int number = 0;
-        std::size_t start = 0;
-        while (start < text.size() && !build_.stopped()) {
-            std::size_t end = start;
-            while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-                ++end;
-            if (number < 2147483647)
-                ++number;
-            line(number, text.substr(start, end - start));
-            if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
-                ++end;
-            start = end + 1;
-        }
+        if (build_.stopped())
+            return;
+        forEachLine(text, [&](int number, std::string_view raw) {
+            line(number, raw);
+            return !build_.stopped();
+        });
     }
 
     ObjectFile take() { return build_.finish(); }

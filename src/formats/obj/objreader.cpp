@@ -62,26 +62,6 @@ std::string_view trimWhite(std::string_view s)
     return s;
 }
 
-// Each line of the text with its number from 1 (held at the largest int): lines end at LF, CR or
-// CR LF.
-template <typename Line>
-void forEachLine(std::string_view text, Line line)
-{
-    int number = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = start;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-            ++end;
-        if (number < 2147483647)
-            ++number;
-        line(number, text.substr(start, end - start));
-        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
-}
-
 // The words of a line as the simulator cuts them: at spaces and tabs, each word trimmed of white
 // space, empty ones left out. One at a time, so that a long line costs no memory.
 class Words {
@@ -245,6 +225,7 @@ public:
             forEachLine(text, [&](int number, std::string_view raw) {
                 line_ = number;
                 line(raw);
+                return true;
             });
             endGroup();
             dropFarFaces();
@@ -672,6 +653,7 @@ private:
             Words words(raw.substr(0, raw.find('#')));
             if (const auto first = words.next())
                 libraryCommand(dotnet::parseEnum(*first, kMtlCommands), *first, words, folder, current, currentKey);
+            return true;
         });
         library_.clear();
     }
