@@ -275,8 +275,11 @@ std::string shownPath(const std::string& path)
     const fs::path here = fs::current_path(ec);
     if (ec || !pathFromUtf8(path).is_absolute())
         return path;
-    const std::string prefix = utf8FromPath(here) + '/';
-    return path.starts_with(prefix) ? path.substr(prefix.size()) : path;
+    std::string shown = utf8FromPath(pathFromUtf8(path).lexically_proximate(here).make_preferred());
+    // Above the folder the check started in, the whole name says more.
+    if (shown.empty() || shown.starts_with(".."))
+        shown = utf8FromPath(pathFromUtf8(path).make_preferred());
+    return shown;
 }
 
 // The check of a file that an animated object or a train named, from what the library read.

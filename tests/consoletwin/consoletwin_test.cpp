@@ -48,7 +48,7 @@ TEST(ConsoleTwin, MorvelViewChecksAndReturnsOneForAnError)
     test::writeBytes(dir.file("good.b3d"), "[MeshBuilder]\r\nVertex 0,0,0\r\nVertex 1,0,0\r\nVertex 1,1,0\r\nFace 0,1,2\r\n");
     test::writeBytes(dir.file("broken.b3d"), "[MeshBuilder]\r\nFace 0,1,2\r\n");
 
-    const TwinRun good = twin(dir, MORVEL_VIEW_COM, "--check good.b3d");
+    const TwinRun good = twin(dir, MORVEL_VIEW_COM, "--check --verbose good.b3d");
     EXPECT_EQ(good.exitCode, 0) << good.out;
     EXPECT_EQ(good.out, "good.b3d: 1 mesh, 1 face, 0 errors, 0 warnings\n"
                         "1 file checked, 0 files with errors, 0 errors, 0 warnings\n");

@@ -244,11 +244,11 @@ TEST(ViewerCheck, NoFileIsPassedOverInSilence)
         {"train/notes.txt", "not an object kind: not looked at"},
     });
     const CheckRun found = check(dir.path(), "train");
-    EXPECT_EQ(found.out, "train/Bogies/front.animated:2: error: The state object bogie.b3d is not found\n"
-                         "train/Bogies/rear.ANIMATED:2: error: The state object bogie.b3d is not found\n"
-                         "train/route.csv: not read: not an object file (no MeshBuilder in its first 100 lines)\n"
-                         "3 files checked, 2 files with errors, 2 errors, 0 warnings, 1 file not read (1 not an "
-                         "object file)\n");
+    EXPECT_EQ(found.out, native("train/Bogies/front.animated:2: error: The state object bogie.b3d is not found\n"
+                                "train/Bogies/rear.ANIMATED:2: error: The state object bogie.b3d is not found\n"
+                                "train/route.csv: not read: not an object file (no MeshBuilder in its first 100 lines)\n"
+                                "3 files checked, 2 files with errors, 2 errors, 0 warnings, 1 file not read (1 not an "
+                                "object file)\n"));
     EXPECT_EQ(found.exitCode, 1);
 
     const CheckRun named = check(dir.path(), "train/car.b3d train/Bogies/front.animated train/notes.txt");
@@ -276,7 +276,7 @@ TEST(ViewerCheck, AnimatedObjectsAndTrainsAreReadWithWhatTheyName)
     });
     const CheckRun run = check(dir.path(), "--verbose train");
     const auto has = [&](const std::string& line) {
-        EXPECT_NE(run.out.find(line + "\n"), std::string::npos) << line << "\n" << run.out;
+        EXPECT_NE(run.out.find(native(line) + "\n"), std::string::npos) << line << "\n" << run.out;
     };
     has("train/extensions.cfg:5: error: [Car2] does not reference an existing car (the train has 2)");
     has("train: 2 cars, 36 faces, 1 error, 0 warnings");
@@ -286,7 +286,8 @@ TEST(ViewerCheck, AnimatedObjectsAndTrainsAreReadWithWhatTheyName)
     has("shared/wheel.b3d:3: warning: The command Foo is not supported");
     has("shared/wheel.b3d: 1 mesh, 6 faces, 0 errors, 1 warning");
     // wheel.b3d, named three times by the animated object used twice, is reported once.
-    EXPECT_EQ(run.out.find("shared/wheel.b3d: 1 mesh"), run.out.rfind("shared/wheel.b3d: 1 mesh")) << run.out;
+    EXPECT_EQ(run.out.find(native("shared/wheel.b3d: 1 mesh")), run.out.rfind(native("shared/wheel.b3d: 1 mesh")))
+        << run.out;
     EXPECT_EQ(run.exitCode, 1);
 }
 
@@ -313,7 +314,7 @@ TEST(ViewerCheck, TheFolderWalkAndTheHelpTextFollowTheListOfFormats)
     std::set<std::string> named;
     for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string line = run.out.substr(start, end - start);
-        if (line.starts_with("./"))
+        if (line.starts_with(native("./")))
             named.insert(line.substr(2, line.find(':') - 2));
     }
     std::string listed;
@@ -422,8 +423,8 @@ TEST(ViewerCheck, AReportThatCannotBeWrittenExitsWithOne)
 // A report that runs into the file-size limit (ulimit -f) is a failure to report, not a kill.
 TEST(ViewerCheck, AReportBeyondTheFileSizeLimitExitsWithOne)
 {
-    if (!std::filesystem::exists("/bin/sh"))
-        GTEST_SKIP() << "no POSIX shell with ulimit on " << test::kSystemName;
+    if (test::onWindows() || !std::filesystem::exists("/bin/sh"))
+        GTEST_SKIP() << "no file-size limit (ulimit -f) on " << test::kSystemName;
     ScratchDir dir;
     for (int i = 0; i < 100; ++i)
         test::writeBytes(dir.file("warned" + std::to_string(i) + ".b3d"), "[MeshBuilder]\nCube 1\nFoo\n");
