@@ -128,8 +128,9 @@ TEST_F(CommandLineTest, AMessageQuotingANulByteIsPrintedWhole)
 {
     std::string project = readBytes(file("projects/example-car.mrv"));
     project.replace(0, 3, std::string("1.") + '\0' + "x");  // Edit1, the width
-    writeBytes(file("projects/nul.mrv"), project);
-    const Outcome run = morvel({QStringLiteral("--generate"), QStringLiteral("projects/nul.mrv")});
+    // Not "nul.mrv": on Windows that names the NUL device, which reads empty.
+    writeBytes(file("projects/nul-byte.mrv"), project);
+    const Outcome run = morvel({QStringLiteral("--generate"), QStringLiteral("projects/nul-byte.mrv")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, QStringLiteral("'1.␀x' is not a valid floating point value.\n"));
     EXPECT_FALSE(QFile::exists(path("projects/car.b3d")));
@@ -138,8 +139,10 @@ TEST_F(CommandLineTest, AMessageQuotingANulByteIsPrintedWhole)
 // --output /dev/stdout into a pipe (here the test's) writes the file into the pipe.
 TEST_F(CommandLineTest, OutputIntoStandardOutputThatIsAPipe)
 {
-    if (!QFile::exists(QStringLiteral("/dev/stdout")))
-        GTEST_SKIP() << "no /dev/stdout on this system";
+    // Windows has no file name for standard output. (Under Wine /dev/stdout reaches the Unix one
+    // through the drive of the Unix root, which is not the standard output the program was given.)
+    if (morvel::test::onWindows() || !QFile::exists(QStringLiteral("/dev/stdout")))
+        GTEST_SKIP() << "no /dev/stdout on " << morvel::test::kSystemName;
     const Outcome run = morvel({QStringLiteral("--generate"), QStringLiteral("projects/example-car.mrv"),
                                 QStringLiteral("--output"), QStringLiteral("/dev/stdout")});
     EXPECT_EQ(run.exitCode, 0);
