@@ -119,6 +119,7 @@ TEST(QtPicture, ConversionsInBandsGiveWhatQtGives)
 // waiting out the time limit. In a child, as giving up is for good.
 TEST(QtPicture, AQuittingProgramDoesNotWaitForADecode)
 {
+    MORVEL_SKIP_UNDER_ADDRESS_SANITIZER();
     if (!test::kCanLimitChildAddressSpace)
         GTEST_SKIP() << "no child process is forked on " << test::kSystemName;
     // A progressive JPEG whose last scan is repeated: a minute's work for the decoder.

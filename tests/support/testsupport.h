@@ -21,6 +21,28 @@
 
 namespace morvel::test {
 
+// Whether the tests run under AddressSanitizer: it reserves terabytes of address space for its
+// shadow memory and starts a thread of its own to find leaks, so a limit on the address space or
+// on threads stops the sanitizer, not the code under test.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kUnderAddressSanitizer = true;
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+
+#define MORVEL_SKIP_UNDER_ADDRESS_SANITIZER()                                                                   \
+    do {                                                                                                       \
+        if (::morvel::test::kUnderAddressSanitizer)                                                            \
+            GTEST_SKIP() << "AddressSanitizer's shadow memory and leak thread do not fit under the limit this " \
+                            "test sets";                                                                       \
+    } while (false)
+
 // The message of the morvel::Error that f throws, or "<no error>".
 template <typename F>
 std::string errorOf(F&& f)

@@ -382,6 +382,7 @@ TEST(ViewerCheck, EveryEntryOfAFolderIsAccountedFor)
 // all its work on the calling thread and gives the ordinary report, instead of ending on an abort.
 TEST(ViewerCheck, WithoutThreadsTheCheckRunsOnItsOwnThread)
 {
+    MORVEL_SKIP_UNDER_ADDRESS_SANITIZER();
     // The limit counts every process of the user: only a user of its own, which needs root's
     // rights to become, runs nothing else.
     if (!test::kHasFifos || !test::runningAsRoot() || !std::filesystem::exists("/usr/bin/setpriv") ||

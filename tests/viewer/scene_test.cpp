@@ -236,6 +236,7 @@ std::string rleBitmap(int width, int height)
 // out is a problem that names the picture. Run in a child process under RLIMIT_AS.
 TEST(SceneFromObject, OnePictureWithManyTransparentColoursIsDecodedOnceWithinTheBudget)
 {
+    MORVEL_SKIP_UNDER_ADDRESS_SANITIZER();
     ScratchDir dir;
     const std::string bitmap = rleBitmap(8192, 8192);
     ASSERT_LT(bitmap.size(), 1024u);
@@ -597,6 +598,7 @@ TEST(SceneFromObject, WhatADecoderSaysIsAProblemOfThePicture)
 // goes on; nothing aborts.
 TEST(SceneFromObject, RunningOutOfMemoryIsAProblemOfEachPictureNotAnAbort)
 {
+    MORVEL_SKIP_UNDER_ADDRESS_SANITIZER();
     if (!test::kCanLimitChildAddressSpace)
         GTEST_SKIP() << "a child process under an address-space limit is not made on " << test::kSystemName;
     ScratchDir dir;
