@@ -172,9 +172,9 @@ void frame(benchmark::State& state, const Scene& scene, float zoomSteps)
         renderer.setThreadCount(int(state.range(0)));
     const RenderOptions options;
     // Preparing the pictures for the renderer is part of loading, not of a frame.
-    renderer.render(target, scene, camera, options);
+    renderer.render(target, scene, camera.renderCamera(), options);
     for (auto _ : state) {
-        renderer.render(target, scene, camera, options);
+        renderer.render(target, scene, camera.renderCamera(), options);
         benchmark::DoNotOptimize(target.constBits());
     }
 }
@@ -258,7 +258,7 @@ std::shared_ptr<Scene> loadAndDraw(PictureCache& cache, SceneRenderer& renderer,
         pending.complete ? pending.scene : timed(steps.finish, [&] { return finishScene(pending, cache); });
     OrbitCamera camera;
     camera.frame(scene->center(), scene->radius());
-    timed(steps.frame, [&] { renderer.render(target, *scene, camera, RenderOptions{}); });
+    timed(steps.frame, [&] { renderer.render(target, *scene, camera.renderCamera(), RenderOptions{}); });
     return scene;
 }
 

@@ -18,11 +18,6 @@ constexpr float NearPlanePerDistance = 1e-2f;
 
 float radians(float degrees) { return degrees * std::numbers::pi_v<float> / 180; }
 
-float focalLength(const QSizeF& viewport)
-{
-    return float(std::min(viewport.width(), viewport.height()) / 2 / std::tan(radians(OrbitCamera::FieldOfView / 2)));
-}
-
 }  // namespace
 
 void OrbitCamera::frame(const QVector3D& center, float radius)
@@ -90,19 +85,17 @@ QVector3D OrbitCamera::forward() const
 
 QVector3D OrbitCamera::eye() const { return target_ - distance_ * forward(); }
 
-CameraView OrbitCamera::view(const QSizeF& viewport) const
+RenderCamera OrbitCamera::renderCamera() const
 {
-    CameraView v;
-    v.eye = eye();
+    RenderCamera camera;
+    camera.eye = eye();
     // From the angles, not from target - eye: close up the two points differ by less than a
     // float can tell apart when the object lies far from the origin.
-    v.forward = forward();
-    // Left-handed frame: right = up x forward keeps x to the right when looking along +z.
-    v.right = QVector3D::crossProduct(QVector3D(0, 1, 0), v.forward).normalized();
-    v.up = QVector3D::crossProduct(v.forward, v.right);
-    v.focal = focalLength(viewport);
-    v.centre = QPointF(viewport.width() / 2, viewport.height() / 2);
-    return v;
+    camera.forward = forward();
+    camera.up = QVector3D(0, 1, 0);
+    camera.fieldOfView = FieldOfView;
+    camera.nearPlane = nearPlane();
+    return camera;
 }
 
 }  // namespace morvel

@@ -4,31 +4,12 @@
 // looks. The object's frame is left-handed as simulators use it (x across, y up, z along); seen
 // from the camera, x runs to the right when it looks along z.
 
-#include <QPointF>
+#include "viewer/rendercamera.h"
+
 #include <QSizeF>
 #include <QVector3D>
 
 namespace morvel {
-
-// The camera's frame for one viewport: where a point lands on the screen.
-struct CameraView {
-    QVector3D eye;
-    QVector3D right;
-    QVector3D up;
-    QVector3D forward;
-    float focal = 1;  // pixels per unit at depth 1
-    QPointF centre;   // the viewport's middle, in pixels
-
-    float depth(const QVector3D& p) const { return QVector3D::dotProduct(p - eye, forward); }
-    // Screen position of p, y downwards; p must lie in front of the camera (depth > 0).
-    QPointF project(const QVector3D& p) const
-    {
-        const QVector3D d = p - eye;
-        const float z = QVector3D::dotProduct(d, forward);
-        return {centre.x() + focal * QVector3D::dotProduct(d, right) / z,
-                centre.y() - focal * QVector3D::dotProduct(d, up) / z};
-    }
-};
 
 class OrbitCamera {
 public:
@@ -78,7 +59,9 @@ public:
     // nearer than the target, however close the camera has come, yet never zero.
     float nearPlane() const;
 
-    CameraView view(const QSizeF& viewport) const;
+    // The camera as the renderer takes it, looking about or walking alike.
+    RenderCamera renderCamera() const;
+    CameraView view(const QSizeF& viewport) const { return renderCamera().view(viewport); }
 
 private:
     QVector3D forward() const;  // from the eye towards the target, unit length

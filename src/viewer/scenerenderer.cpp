@@ -2,7 +2,6 @@
 
 #include "pictures/imageconvert.h"
 
-#include "viewer/orbitcamera.h"
 #include "viewer/rasteriser.h"
 #include "viewer/scene.h"
 #include "viewer/texelmemory.h"
@@ -128,7 +127,7 @@ struct SceneRenderer::Impl {
     std::vector<std::pair<float, int>> opaque, blended;  // (key, first triangle) per face
 
     // The steps of making a frame ready, in order.
-    void prepare(QSize size, const Scene& scene, const OrbitCamera& camera, const RenderOptions& options);
+    void prepare(QSize size, const Scene& scene, const RenderCamera& camera, const RenderOptions& options);
     void markPictures(const Scene& scene);
     const TextureLevels* levelsOf(const Scene& scene, int index);
     void addFace(const SceneFace& face, const Scene& scene, const CameraView& view, QSize size, float nearest,
@@ -355,7 +354,7 @@ void SceneRenderer::Impl::dropUnusedPictures()
     }
 }
 
-void SceneRenderer::Impl::prepare(QSize size, const Scene& scene, const OrbitCamera& camera,
+void SceneRenderer::Impl::prepare(QSize size, const Scene& scene, const RenderCamera& camera,
                                   const RenderOptions& options)
 {
     styles.clear();
@@ -364,14 +363,14 @@ void SceneRenderer::Impl::prepare(QSize size, const Scene& scene, const OrbitCam
     blended.clear();
     markPictures(scene);
     const CameraView view = camera.view(QSizeF(size));
-    const float nearest = camera.nearPlane();
+    const float nearest = camera.nearPlane;
     for (const SceneFace& face : scene.faces)
         addFace(face, scene, view, size, nearest, options);
     orderForDrawing();
     dropUnusedPictures();
 }
 
-void SceneRenderer::render(QImage& target, const Scene& scene, const OrbitCamera& camera,
+void SceneRenderer::render(QImage& target, const Scene& scene, const RenderCamera& camera,
                            const RenderOptions& options)
 {
     if (target.format() != QImage::Format_ARGB32_Premultiplied)

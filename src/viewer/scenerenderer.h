@@ -7,6 +7,8 @@
 // (texturelevels.h) make pictures ready, the renderer places and lights each face and chooses
 // its style, the rasteriser (rasteriser.h) fills the triangles.
 
+#include "viewer/rendercamera.h"
+
 #include <QColor>
 #include <QVector3D>
 
@@ -16,7 +18,6 @@ class QImage;
 
 namespace morvel {
 
-class OrbitCamera;
 struct Scene;
 
 struct RenderOptions {
@@ -49,7 +50,7 @@ public:
 
     // Draws the whole of target, background included, as the camera sees the scene. target is
     // Format_ARGB32_Premultiplied; it comes out opaque.
-    void render(QImage& target, const Scene& scene, const OrbitCamera& camera, const RenderOptions& options);
+    void render(QImage& target, const Scene& scene, const RenderCamera& camera, const RenderOptions& options);
 
     // How many threads draw (1 draws on the caller's thread alone); the cores, at most 8, by default.
     void setThreadCount(int threads);

@@ -150,7 +150,7 @@ void ViewWidget::paintEvent(QPaintEvent*)
             stale_ = true;
         }
         if (stale_) {
-            renderer_.render(frame_, *scene_, camera_, options_);
+            renderer_.render(frame_, *scene_, camera_.renderCamera(), options_);
             frame_.setDevicePixelRatio(ratio);
             stale_ = false;
         }

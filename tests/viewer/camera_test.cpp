@@ -117,7 +117,7 @@ TEST(Camera, AFaceAtTheTargetIsDrawnFromCloseUp)
         QImage image(Viewport.toSize(), QImage::Format_ARGB32_Premultiplied);
         for (int steps = 0; steps < 200; steps += 10) {
             SCOPED_TRACE(steps);
-            renderer.render(image, scene, camera, {});
+            renderer.render(image, scene, camera.renderCamera(), {});
             const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
             EXPECT_TRUE(middle.red() > 100 && middle.green() == 0 && middle.blue() == 0) << middle.name().toStdString();
             camera.zoom(10);

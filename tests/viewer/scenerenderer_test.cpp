@@ -40,7 +40,7 @@ QImage render(const Scene& scene, const OrbitCamera& camera, bool showBackFaces 
     SceneRenderer renderer;
     if (threads > 0)
         renderer.setThreadCount(threads);
-    renderer.render(image, scene, camera, {showBackFaces});
+    renderer.render(image, scene, camera.renderCamera(), {showBackFaces});
     return image;
 }
 
@@ -87,6 +87,39 @@ QColor mix(const QColor& front, double alpha, const QColor& back)
     return QColor(int(std::lround(front.red() * alpha + back.red() * (1 - alpha))),
                   int(std::lround(front.green() * alpha + back.green() * (1 - alpha))),
                   int(std::lround(front.blue() * alpha + back.blue() * (1 - alpha))));
+}
+
+// The renderer takes a camera as plain numbers, with no orbit camera behind it: the eye 5 units
+// in front of the square, looking at it.
+TEST(SceneRenderer, DrawsAsAPlainCameraDescriptionSays)
+{
+    struct Case {
+        const char* name;
+        float fieldOfView;
+        float nearPlane;
+        bool centreDrawn;
+        bool besideCentreDrawn;  // 35 pixels to the right: inside the square only in the narrower view
+    };
+    const Case cases[] = {
+        {"narrow view", 40, 0.01f, true, true},
+        {"wide view", 90, 0.01f, true, false},
+        {"square nearer than the near plane", 40, 6, false, false},
+    };
+    const Scene scene = sceneOf({square(0, Qt::red)});
+    SceneRenderer renderer;
+    QImage image(Viewport, QImage::Format_ARGB32_Premultiplied);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderCamera camera;
+        camera.eye = QVector3D(0, 0, -5);
+        camera.forward = QVector3D(0, 0, 1);
+        camera.fieldOfView = c.fieldOfView;
+        camera.nearPlane = c.nearPlane;
+        renderer.render(image, scene, camera, {});
+        EXPECT_EQ(centre(image) != BackgroundColor, c.centreDrawn);
+        EXPECT_EQ(image.pixelColor(image.width() / 2 + 35, image.height() / 2) != BackgroundColor,
+                  c.besideCentreDrawn);
+    }
 }
 
 TEST(SceneRenderer, AOneSidedFaceIsSeenFromItsFrontAndAFace2FromBothSides)
@@ -311,11 +344,11 @@ TEST(SceneRenderer, TheNightViewDrawsNightPicturesAndDarkensTheRest)
         QImage image(Viewport, QImage::Format_ARGB32_Premultiplied);
         SceneRenderer renderer;
         const Scene textured = sceneOf({withNight}, {day, night});
-        renderer.render(image, textured, cameraAt(textured, 0, 0), options);
+        renderer.render(image, textured, cameraAt(textured, 0, 0).renderCamera(), options);
         EXPECT_EQ(onSquare(image, textured, 0.25, 0.5), isNight ? QColor(Qt::yellow) : QColor(Qt::red));
         EXPECT_EQ(onSquare(image, textured, 0.75, 0.5), QColor(Qt::red));
         const Scene flat = sceneOf({plain});
-        renderer.render(image, flat, cameraAt(flat, 0, 0), options);
+        renderer.render(image, flat, cameraAt(flat, 0, 0).renderCamera(), options);
         const float share = isNight ? NightShare : 1;
         EXPECT_TRUE(near(centre(image), QColor(qRound(200 * share), qRound(160 * share), qRound(120 * share))));
     }
