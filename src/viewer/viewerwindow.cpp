@@ -9,6 +9,7 @@
 #include "pictures/metafile_process.h"
 #include "viewer/animatedscene.h"
 #include "viewer/scene.h"
+#include "viewer/scenemerge.h"
 #include "viewer/statepanel.h"
 #include "viewer/viewwidget.h"
 
@@ -349,27 +350,21 @@ bool ViewerWindow::readsPending() const
 
 const FileWatch& ViewerWindow::watch() const { return shown_.empty() ? noWatch_ : shown_.front()->watch; }
 
-void ViewerWindow::showProblems()
+void ViewerWindow::showProblems(const Scene* shown)
 {
     problems_->clear();
     std::size_t count = 0;
-    const bool several = shown_.size() > 1;
-    for (const auto& shown : shown_) {
-        if (!shown->scene)
-            continue;
-        const QString name = QFileInfo(shown->fileName).fileName();
-        for (const ObjectProblem& p : shown->scene->problems) {
-            if (count++ >= MaxListedProblems)
-                continue;
-            const QString message = QString::fromStdString(p.message);
-            problems_->addItem(several ? tr("%1, line %2: %3").arg(name).arg(p.line).arg(message)
-                                       : tr("Line %1: %2").arg(p.line).arg(message));
+    if (shown) {
+        for (const ObjectProblem& p : shown->problems) {
+            if (count++ < MaxListedProblems)
+                problems_->addItem(tr("Line %1: %2").arg(p.line).arg(QString::fromStdString(p.message)));
         }
-        for (const NamedProblem& p : shown->scene->namedProblems) {
-            if (count++ >= MaxListedProblems)
-                continue;
-            problems_->addItem(
-                tr("%1, line %2: %3").arg(p.file).arg(p.problem.line).arg(QString::fromStdString(p.problem.message)));
+        for (const NamedProblem& p : shown->namedProblems) {
+            if (count++ < MaxListedProblems)
+                problems_->addItem(tr("%1, line %2: %3")
+                                       .arg(p.file)
+                                       .arg(p.problem.line)
+                                       .arg(QString::fromStdString(p.problem.message)));
         }
     }
     if (count > MaxListedProblems)
@@ -411,57 +406,13 @@ QString ViewerWindow::composeStatus() const
 // The models of every file shown, in one scene.
 void ViewerWindow::showScene(bool keepCamera)
 {
-    std::vector<const Scene*> scenes;
+    std::vector<NamedScene> scenes;
     QStringList names;
     for (const auto& shown : shown_) {
         names << QFileInfo(shown->fileName).fileName();
-        if (shown->scene)
-            scenes.push_back(shown->scene.get());
+        scenes.push_back({names.back(), shown->scene});
     }
-    std::shared_ptr<const Scene> combined;
-    if (scenes.size() == 1 && shown_.size() == 1) {
-        combined = shown_.front()->scene;
-    } else if (!scenes.empty()) {
-        auto all = std::make_shared<Scene>();
-        bool bounded = false;
-        for (const Scene* scene : scenes) {
-            const int offset = int(all->textures.size());
-            const std::size_t faceOffset = all->faces.size();
-            const int instanceOffset = int(all->instances.size());
-            all->instances.insert(all->instances.end(), scene->instances.begin(), scene->instances.end());
-            for (AnimatedSceneFace animated : scene->animatedFaces) {
-                animated.face += faceOffset;
-                animated.instance += instanceOffset;
-                all->animatedFaces.push_back(std::move(animated));
-            }
-            all->cars.insert(all->cars.end(), scene->cars.begin(), scene->cars.end());
-            for (SceneFace face : scene->faces) {
-                face.texture = face.texture >= 0 ? face.texture + offset : -1;
-                face.nightTexture = face.nightTexture >= 0 ? face.nightTexture + offset : -1;
-                all->faces.push_back(std::move(face));
-            }
-            all->textures.insert(all->textures.end(), scene->textures.begin(), scene->textures.end());
-            all->levels.resize(std::size_t(offset));
-            all->levels.insert(all->levels.end(), scene->levels.begin(), scene->levels.end());
-            all->levels.resize(all->textures.size());
-            all->texturePaths.insert(all->texturePaths.end(), scene->texturePaths.begin(), scene->texturePaths.end());
-            all->meshes += scene->meshes;
-            if (scene->faces.empty())
-                continue;
-            if (!bounded) {
-                all->boundsMin = scene->boundsMin;
-                all->boundsMax = scene->boundsMax;
-                bounded = true;
-            }
-            all->boundsMin = QVector3D(std::min(all->boundsMin.x(), scene->boundsMin.x()),
-                                       std::min(all->boundsMin.y(), scene->boundsMin.y()),
-                                       std::min(all->boundsMin.z(), scene->boundsMin.z()));
-            all->boundsMax = QVector3D(std::max(all->boundsMax.x(), scene->boundsMax.x()),
-                                       std::max(all->boundsMax.y(), scene->boundsMax.y()),
-                                       std::max(all->boundsMax.z(), scene->boundsMax.z()));
-        }
-        combined = std::move(all);
-    }
+    std::shared_ptr<const Scene> combined = mergeScenes(scenes);
     // What moves gets a scene of its own to move, started as the panel stands.
     animator_.reset();
     if (combined && !combined->instances.empty()) {
@@ -473,7 +424,7 @@ void ViewerWindow::showScene(bool keepCamera)
             panel_->show();
     }
     panel_->setCars(combined ? QStringList(combined->cars.begin(), combined->cars.end()) : QStringList());
-    showProblems();
+    showProblems(combined.get());
     showStatus(composeStatus());
     const auto failedOrWaiting = std::find_if(shown_.begin(), shown_.end(),
                                               [](const auto& s) { return !s->error.isEmpty() || s->reading; });

@@ -90,7 +90,8 @@ private:
     void showUnreadable(Shown& shown, bool keepCamera, const Error& error);
     void picturesArrived(Shown& shown, int generation, std::shared_ptr<Scene> scene);
     void showScene(bool keepCamera);
-    void showProblems();
+    // The problems of the scene shown, each file's under its name when several are shown.
+    void showProblems(const Scene* shown);
     QString composeStatus() const;
     void animate(double elapsed);
 

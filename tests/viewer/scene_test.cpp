@@ -2,6 +2,8 @@
 #include "formats/objectfiles.h"
 #include "support/testsupport.h"
 #include "viewer/scene.h"
+#include "viewer/scenemerge.h"
+#include "viewerfixtures.h"
 
 #include "pictures/metafile_process.h"
 #include "viewer/texturelevels.h"
@@ -631,6 +633,98 @@ TEST(SceneFromObject, RunningOutOfMemoryIsAProblemOfEachPictureNotAnAbort)
     }
     EXPECT_GE(outOfMemory, 1) << run->report;
     EXPECT_EQ(loaded + outOfMemory, 6) << run->report;
+}
+
+// Several files shown together: file a (two pictures, an animated face and a problem of a file it
+// names), file b (a picture and an animated face), file c (no faces, far bounds) and file d (not
+// read).
+TEST(MergedScenes, FacesPicturesMovingPartsAndProblemsOfEachFileFollowOneAnother)
+{
+    const QImage picture = test::quarters(4, Qt::red, Qt::green, Qt::blue, Qt::white);
+    Scene a = test::sceneOf({test::texturedSquare(0, 0), test::square(1)}, {picture, picture});
+    a.faces[1].nightTexture = 1;
+    a.levels.resize(1);  // fewer levels than pictures, as a scene whose pictures are on their way
+    a.problems = {{3, "a3"}};
+    a.namedProblems = {{"part.b3d", {7, "p7"}}};
+    a.instances.resize(1);
+    a.animatedFaces.push_back({.face = 1, .instance = 0});
+    a.cars = {"car a"};
+    a.meshes = 2;
+    a.texturePaths = {"a.png"};
+    Scene b = test::sceneOf({test::texturedSquare(5, 0)}, {picture});
+    b.problems = {{2, "b2"}};
+    b.instances.resize(2);
+    b.animatedFaces.push_back({.face = 0, .instance = 1});
+    b.cars = {"car b"};
+    b.meshes = 1;
+    b.texturePaths = {"b.png"};
+    Scene c;
+    c.boundsMin = QVector3D(100, 100, 100);
+    c.boundsMax = QVector3D(200, 200, 200);
+    c.problems = {{1, "c1"}};
+
+    const std::shared_ptr<const Scene> merged =
+        mergeScenes({{"a.csv", std::make_shared<Scene>(a)},
+                     {"b.b3d", std::make_shared<Scene>(b)},
+                     {"c.b3d", std::make_shared<Scene>(c)},
+                     {"d.b3d", nullptr}});
+    ASSERT_NE(merged, nullptr);
+    ASSERT_EQ(merged->faces.size(), 3u);
+    EXPECT_EQ(merged->faces[0].texture, 0);
+    EXPECT_EQ(merged->faces[1].texture, -1);
+    EXPECT_EQ(merged->faces[1].nightTexture, 1);
+    EXPECT_EQ(merged->faces[2].texture, 2);
+    EXPECT_EQ(merged->faces[2].nightTexture, -1);
+    EXPECT_EQ(merged->faces[2].corners, b.faces[0].corners);
+    EXPECT_EQ(merged->textures.size(), 3u);
+    EXPECT_EQ(merged->levels.size(), 3u);
+    EXPECT_EQ(merged->texturePaths, (std::vector<QString>{"a.png", "b.png"}));
+    EXPECT_EQ(merged->meshes, 3u);
+
+    EXPECT_EQ(merged->instances.size(), 3u);
+    ASSERT_EQ(merged->animatedFaces.size(), 2u);
+    EXPECT_EQ(merged->animatedFaces[0].face, 1u);
+    EXPECT_EQ(merged->animatedFaces[0].instance, 0);
+    EXPECT_EQ(merged->animatedFaces[1].face, 2u);
+    EXPECT_EQ(merged->animatedFaces[1].instance, 2);
+    EXPECT_EQ(merged->cars, (std::vector<QString>{"car a", "car b"}));
+
+    EXPECT_TRUE(merged->problems.empty());
+    struct Named {
+        QString file;
+        int line;
+        std::string message;
+        bool operator==(const Named&) const = default;
+    };
+    std::vector<Named> problems;
+    for (const NamedProblem& p : merged->namedProblems)
+        problems.push_back({p.file, p.problem.line, p.problem.message});
+    EXPECT_EQ(problems, (std::vector<Named>{{"a.csv", 3, "a3"}, {"part.b3d", 7, "p7"}, {"b.b3d", 2, "b2"},
+                                            {"c.b3d", 1, "c1"}}));
+
+    // Only files with faces count: c's far bounds are left out.
+    EXPECT_EQ(merged->boundsMin, QVector3D(-1, -1, 0));
+    EXPECT_EQ(merged->boundsMax, QVector3D(1, 1, 5));
+}
+
+TEST(MergedScenes, OneFileIsShownAsItIsAndNoneReadIsNothing)
+{
+    auto only = std::make_shared<Scene>(test::sceneOf({test::square(2)}));
+    only->problems = {{4, "only"}};
+    EXPECT_EQ(mergeScenes({{"only.b3d", only}}), only);
+    EXPECT_EQ(mergeScenes({}), nullptr);
+    EXPECT_EQ(mergeScenes({{"gone.b3d", nullptr}}), nullptr);
+    EXPECT_EQ(mergeScenes({{"gone.b3d", nullptr}, {"waiting.b3d", nullptr}}), nullptr);
+
+    // Of several files shown, one read: its problems are still named, as the others may come.
+    const std::shared_ptr<const Scene> one = mergeScenes({{"gone.b3d", nullptr}, {"only.b3d", only}});
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->faces.size(), 1u);
+    EXPECT_TRUE(one->problems.empty());
+    ASSERT_EQ(one->namedProblems.size(), 1u);
+    EXPECT_EQ(one->namedProblems[0].file, "only.b3d");
+    EXPECT_EQ(one->boundsMin, only->boundsMin);
+    EXPECT_EQ(one->boundsMax, only->boundsMax);
 }
 
 }  // namespace
