@@ -410,10 +410,15 @@ private:
         }
         if (block.moreBlocks()) {
             auto sub = block.readSubBlock({Tid::TextureFilename});
-            XMaterial* outer = currentMaterial_;
+            // The texture name goes into this material while its block is read, and no longer
+            // once the block ends, however it ends (a file the simulator gives up on throws).
+            struct Restore {
+                XMaterial*& current;
+                XMaterial* outer;
+                ~Restore() { current = outer; }
+            } restore{currentMaterial_, currentMaterial_};
             currentMaterial_ = &material;
             parse(*sub);
-            currentMaterial_ = outer;
         }
         if (level_ == 0) {
             if (!block.label.empty())
