@@ -661,6 +661,23 @@ TEST(PictureFile, SlowMetafileIsGivenUpOnWithinTheTimeLimit)
 
 // The real helper draws what kept libwmf busy for minutes, leaving out the text it could not
 // size, well within its time limit.
+// A damaged metafile (found by fuzzing) on which libwmf divides by zero: the helper that draws it
+// dies, and the picture says so; Morvel goes on.
+const char* const kMetafileThatCrashesLibwmf =
+    "d7cdc69a0000000000006400320060000000000027570100090000034800000004000a0000000000050000000b020000"
+    "0000050000000c023200640007000000fc020000ff000000000004000000f001000008000000fa020500000000000000"
+    "0000040000002d0101000a0000002403030005000500320005000000000005000000130231006300030000000000";
+
+TEST(PictureFile, MetafileThatCrashesLibwmfIsAProblemNotACrash)
+{
+    if (test::onWindows())
+        GTEST_SKIP() << "Windows draws metafiles with GDI, not libwmf";
+    ScratchDir dir;
+    writeBytes(dir.file("crash.wmf"), fromHex(kMetafileThatCrashesLibwmf));
+    EXPECT_EQ(errorOf([&] { decodePictureFile(dir.file("crash.wmf")); }),
+              "Metafile could not be drawn (its decoder crashed)");
+}
+
 TEST(PictureFile, MetafileThatSpunLibwmfIsDrawn)
 {
     if (test::onWindows())
