@@ -335,7 +335,7 @@ step "morvel starts (offscreen)" 60 in_room "$room" \
 check() {
   local out="$1" status=0
   shift
-  in_room "$room" "cd / && morvel-view --check $*" | tee /dev/stderr >"$out" || status=$?
+  in_room "$room" "cd / && morvel-view --check --verbose $*" | tee /dev/stderr >"$out" || status=$?
   echo "exit status $status"
   return $status
 }

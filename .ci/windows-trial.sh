@@ -67,7 +67,7 @@ for picture in "$work"/seeds-*/*; do
   checked+=("quad-$name.b3d")
 done
 # Windows ends lines with CR LF on the console; the checks below read plain lines.
-(cd "$objects" && "$WINE" "$install_win\\morvel-view.exe" --check "${checked[@]}") | tr -d '\r' | tee "$work/check.txt"
+(cd "$objects" && "$WINE" "$install_win\\morvel-view.exe" --check --verbose "${checked[@]}") | tr -d '\r' | tee "$work/check.txt"
 if grep -Eq ': (error|warning): ' "$work/check.txt"; then
   echo "morvel-view --check found problems in the seed pictures"
   exit 1
@@ -95,7 +95,7 @@ twin morvel.com 1 --generate missing.mrv
 grep -qx 'File not found.' "$work/twin.txt" || { echo "morvel.com --generate missing.mrv printed:"; cat "$work/twin.txt"; exit 1; }
 twin morvel.com 0 --version
 grep -qx 'Morvel [0-9.]*' "$work/twin.txt" || { echo "morvel.com --version printed:"; cat "$work/twin.txt"; exit 1; }
-twin morvel-view.com 0 --check .  # the quads and car.b3d
+twin morvel-view.com 0 --check --verbose .  # the quads and car.b3d
 grep -q "^$((${#checked[@]} + 1)) files checked, 0 files with errors" "$work/twin.txt" \
   || { echo "morvel-view.com --check . printed:"; cat "$work/twin.txt"; exit 1; }
 # Files found in a folder are named with Windows' separators.
