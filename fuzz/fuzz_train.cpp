@@ -36,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     morvel::readTrainXml(bytes, files, train);
     if (train.cars.empty() || train.couplers.size() + 1 != train.cars.size())
         __builtin_trap();
+    // Each car stands behind the one before (or, for cars of absurd lengths, where rounding
+    // leaves it: 1e71 m minus 20 m is 1e71 m).
     for (std::size_t i = 1; i < train.cars.size(); ++i)
-        if (!(train.cars[i].centre < train.cars[i - 1].centre))
+        if (!(train.cars[i].centre <= train.cars[i - 1].centre))
             __builtin_trap();
     return 0;
 }
